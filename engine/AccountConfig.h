@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+namespace orbivoice {
+
+// The engine's description of one SIP account: plain values, no pjsua types.
+struct AccountConfig {
+    std::string displayName;
+    std::string sipUri;        // derived from username and server when empty
+    std::string server;        // registrar host, optionally ":port"
+    std::string username;
+    std::string password;
+    std::string authUsername;  // digest user when it differs from username
+    std::string realm;         // empty: any realm
+    std::string outboundProxy; // host[:port] without scheme
+    int transport = 0;         // 0 UDP, 1 TCP, 2 TLS
+    int registrationExpiry = 300;
+    int srtpPolicy = 0;        // 0 disabled, 1 optional, 2 mandatory
+    bool rtcpMux = false;
+    bool rtcpEnabled = true;
+    std::string stunServer;
+    std::string pnPrid;        // RFC 8599 push-notification parameters
+    std::string pnProvider;
+    std::string pnParam;
+};
+
+// A cleaned copy of an AccountConfig plus the texts pjsua's account needs.
+struct ResolvedAccountConfig : AccountConfig {
+    std::string identityUri;
+    std::string registrarUri;
+    std::string authUser;
+    std::string authRealm;
+    std::string proxyUri;
+    std::string contactParams;
+    bool secureSignalling = false;
+};
+
+// Cleans, checks and derives an account configuration. On failure returns false
+// with the reason in `error`; `out` must then not be used.
+bool resolveAccountConfig(const AccountConfig& in, ResolvedAccountConfig& out, std::string& error);
+
+// False (value unchanged) when the text holds a NUL byte; else removes CR and LF.
+bool sanitizeSipField(std::string& value);
+
+// Every ":" becomes "%3A".
+std::string escapeColons(const std::string& value);
+
+// The text as the body of a SIP quoted string: '"' and '\' become quoted pairs.
+std::string escapeQuotedString(const std::string& value);
+
+} // namespace orbivoice

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+
+struct pjsua_on_stream_precreate_param;
+
+namespace orbivoice {
+
+// Owns pjsua's life cycle: start and stop, SIP transports, codec priorities,
+// MESSAGE sending, the RTCP switch and the video render device of new accounts.
+// Driven from the GUI thread; only the stream hook runs on pjsua's thread.
+class SipEngine {
+public:
+    static SipEngine& instance();
+    ~SipEngine();
+
+    SipEngine(const SipEngine&) = delete;
+    SipEngine& operator=(const SipEngine&) = delete;
+
+    bool initialize(const std::string& userAgent);
+    bool isInitialized();
+    void shutdown();
+
+    // type: 0 UDP, 1 TCP, 2 TLS; port 0 picks any free port.
+    bool createTransport(int type, int port);
+    void setCodecPriority(const std::string& codecId, int priority);
+    bool sendMessage(int accId, const std::string& to, const std::string& body);
+
+    // Runs inside initialize() between pjsua_init and pjsua_start, with the
+    // engine mutex held: it must not call operations that take that mutex.
+    void setPostInitHook(std::function<void()> hook);
+
+    void setRtcpEnabled(bool enabled);
+    void setStunServer(const std::string& server);
+
+    void setVideoRenderDevice(int index);
+    int videoRenderDevice() const;
+
+    // CA certificates that TLS transports trust when they check a server.
+    // Empty (the default) means the system's CA bundle. Applies to TLS
+    // transports created afterwards.
+    void setTlsCaFile(const std::string& path);
+    std::string tlsCaFile();
+
+    static void onStreamPreCreate(int callId, pjsua_on_stream_precreate_param* param);
+
+private:
+    SipEngine();
+
+    void configureDnsResolver();
+    void configureVideoEncoders();
+
+    bool initialized_ = false;
+    std::mutex mutex_;
+    std::function<void()> postInitHook_;
+    std::atomic<int> videoRenderDevice_ { -2 };
+    // Read by the stream hook on pjsua's thread without the engine mutex, so a
+    // GUI-thread caller holding the mutex inside pjsua can never deadlock it.
+    std::atomic<bool> rtcpEnabled_ { true };
+    std::string tlsCaFile_;
+};
+
+} // namespace orbivoice

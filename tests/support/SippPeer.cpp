@@ -1,0 +1,78 @@
+#include "SippPeer.h"
+
+#include <fstream>
+#include <sstream>
+
+#ifndef TELVANTA_SIPP
+#define TELVANTA_SIPP "sipp"
+#endif
+
+namespace testsupport {
+
+SippPeer::SippPeer(const std::string& scenario, const std::map<std::string, std::string>& keys,
+                   Transport transport, int calls, int timeoutSeconds)
+    : port_(freeLocalPort())
+    , transport_(transport)
+    , dir_(makeTempDir("sipp"))
+{
+    // "{{key}}" fields are filled here rather than with sipp's -key, which
+    // cannot stand in for a response code.
+    std::ifstream in(std::string(TELVANTA_SIPP_SCENARIOS) + "/" + scenario);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string xml = text.str();
+    for (const auto& [key, value] : keys) {
+        const std::string field = "{{" + key + "}}";
+        for (size_t at = xml.find(field); at != std::string::npos; at = xml.find(field, at + value.size()))
+            xml.replace(at, field.size(), value);
+    }
+    const std::string scenarioPath = dir_ + "/" + scenario;
+    std::ofstream(scenarioPath) << xml;
+
+    std::vector<std::string> argv = {
+        TELVANTA_SIPP, "-sf", scenarioPath,
+        "-i", "127.0.0.1", "-p", std::to_string(port_),
+        "-m", std::to_string(calls), "-nostdin",
+        "-timeout", std::to_string(timeoutSeconds) + "s", "-timeout_error",
+        "-trace_msg", "-message_file", dir_ + "/messages.log",
+        "-t", transport == Transport::Tcp ? "t1" : "u1",
+    };
+    process_ = std::make_unique<PeerProcess>(argv, dir_ + "/sipp.out");
+    waitForLocalPort(port_, transport == Transport::Tcp, std::chrono::milliseconds(5000));
+}
+
+std::string SippPeer::hostPort() const
+{
+    return "127.0.0.1:" + std::to_string(port_);
+}
+
+std::string SippPeer::uri(const std::string& user) const
+{
+    std::string uri = "sip:" + user + "@" + hostPort();
+    if (transport_ == Transport::Tcp)
+        uri += ";transport=tcp";
+    return uri;
+}
+
+int SippPeer::finish(std::chrono::milliseconds timeout)
+{
+    const int status = process_->waitForExit(timeout);
+    if (status < 0)
+        process_->stop();
+    return status;
+}
+
+bool SippPeer::waitForOutput(const std::string& needle, std::chrono::milliseconds timeout) const
+{
+    return process_->waitForOutput(needle, timeout);
+}
+
+std::string SippPeer::messages() const
+{
+    std::ifstream in(dir_ + "/messages.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace testsupport

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "PeerProcess.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace testsupport {
+
+// sipp (Debian's sip-tester) running one scenario file from tests/sipp on
+// 127.0.0.1. The scenario's "{{key}}" fields are filled from `keys`. Every SIP
+// message it sends or receives is kept for inspection.
+class SippPeer {
+public:
+    enum class Transport { Udp, Tcp };
+
+    SippPeer(const std::string& scenario, const std::map<std::string, std::string>& keys = {},
+             Transport transport = Transport::Udp, int calls = 1, int timeoutSeconds = 20);
+
+    int port() const { return port_; }
+    // "sip:<user>@127.0.0.1:<port>" (";transport=tcp" for TCP).
+    std::string uri(const std::string& user = "peer") const;
+    std::string hostPort() const;
+
+    // Exit status of sipp: 0 when every call of the scenario succeeded.
+    int finish(std::chrono::milliseconds timeout = std::chrono::milliseconds(20000));
+    bool waitForOutput(const std::string& needle, std::chrono::milliseconds timeout) const;
+
+    // The SIP messages sipp logged (sent and received).
+    std::string messages() const;
+
+private:
+    int port_ = -1;
+    Transport transport_;
+    std::string dir_;
+    std::unique_ptr<PeerProcess> process_;
+};
+
+} // namespace testsupport
