@@ -1,0 +1,71 @@
+#pragma once
+
+#include "CallInfo.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace orbivoice {
+
+class SipCallListener;
+
+// The engine's record of one pjsua call. Calls are shared objects kept in a
+// process-wide registry by call id; the application names them by id through
+// the static operations below and reads them as CallInfo snapshots.
+class SipCall : public std::enable_shared_from_this<SipCall> {
+public:
+    ~SipCall();
+
+    SipCall(const SipCall&) = delete;
+    SipCall& operator=(const SipCall&) = delete;
+
+    // Registry lookup; empty when the id has no entry.
+    static std::shared_ptr<SipCall> find(int callId);
+    static void setGlobalListener(SipCallListener* listener);
+
+    // A call that pjsua reports as incoming; entered into the registry.
+    static SipCall* registerIncoming(int callId, const std::string& remoteUri, const std::string& remoteContact);
+    // Places a call; the new call id, or -1.
+    static int makeCall(int accId, const std::string& uri, bool video);
+
+    void answer(int code, bool video);
+    CallInfo info();
+    void hangup(int code);
+    void sendDtmf(const std::string& digits, int method);
+    void setHold(bool hold);
+    void setMute(bool mute);
+    void transfer(const std::string& destination);
+
+    // Operations by call id: true when the call is registered.
+    static bool answerCall(int callId, int code, bool video);
+    static bool hangupCall(int callId, int code);
+    static bool getCallInfo(int callId, CallInfo& info);
+    static bool sendCallDtmf(int callId, const std::string& digits, int method);
+    static bool setCallHold(int callId, bool hold);
+    static bool setCallMute(int callId, bool mute);
+    static bool transferCall(int callId, const std::string& destination);
+
+private:
+    SipCall() = default;
+    friend struct CallEventAccess;
+
+    SipCallListener* listener_ = nullptr;
+    int callId_ = -1;
+    std::string remoteUri_;
+    std::string remoteContact_;
+    std::string localUri_;
+    int state_ = CallStateIdle;
+    int direction_ = 1;
+    bool muted_ = false;
+    bool held_ = false;
+    bool video_ = false;
+    int connectSeconds_ = 0;
+    std::string note_;
+    int lastStatus_ = 0;
+    std::string lastStatusText_;
+    int accId_ = -1; // account that placed or received the call
+    mutable std::recursive_mutex mutex_;
+};
+
+} // namespace orbivoice
