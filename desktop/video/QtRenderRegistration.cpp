@@ -1,0 +1,34 @@
+#include "QtRenderRegistration.h"
+
+#include "SipEngine.h"
+#include "qt_render_dev.h"
+
+#include <QtGlobal>
+
+#include <pjsua-lib/pjsua.h>
+
+#include <cstring>
+
+void registerQtRenderDevice()
+{
+    pjmedia_vid_dev_factory* factory = pjmedia_qt_render_factory(pjsua_get_pool_factory());
+    // pjmedia would call a null factory's (absent) creation function.
+    const pj_status_t status = factory ? pjmedia_vid_register_factory(nullptr, factory) : PJ_ENOMEM;
+    if (status != PJ_SUCCESS) {
+        qWarning("[App] Failed to register Qt render device (status=%d)", status);
+        return;
+    }
+    qInfo("[App] Qt embedded video render device registered");
+
+    const unsigned count = pjsua_vid_dev_count();
+    for (unsigned index = 0; index < count; ++index) {
+        pjmedia_vid_dev_info info;
+        if (pjsua_vid_dev_get_info(static_cast<pjmedia_vid_dev_index>(index), &info) != PJ_SUCCESS)
+            continue;
+        if (info.dir == PJMEDIA_DIR_RENDER && std::strcmp(info.driver, "Qt") == 0) {
+            qInfo("[App] Qt render device found at index %d", static_cast<int>(index));
+            orbivoice::SipEngine::instance().setVideoRenderDevice(static_cast<int>(index));
+            return;
+        }
+    }
+}

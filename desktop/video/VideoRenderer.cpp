@@ -1,0 +1,108 @@
+#include "VideoRenderer.h"
+
+#include "I420Converter.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+#include <atomic>
+#include <cstring>
+
+extern "C" void deliverVideoFrame(const void* data, int length, int width, int height, uint32_t format)
+{
+    VideoRenderer::instance()->deliverFrame(data, length, width, height, format);
+}
+
+namespace {
+
+// pjmedia's packed four-character format codes, first character lowest.
+constexpr uint32_t fourCc(char a, char b, char c, char d)
+{
+    return static_cast<uint32_t>(static_cast<uchar>(a)) | (static_cast<uint32_t>(static_cast<uchar>(b)) << 8)
+        | (static_cast<uint32_t>(static_cast<uchar>(c)) << 16) | (static_cast<uint32_t>(static_cast<uchar>(d)) << 24);
+}
+
+constexpr uint32_t kFormatI420 = fourCc('I', '4', '2', '0');
+constexpr uint32_t kFormatRgba = fourCc('R', 'G', 'B', 'A');
+constexpr uint32_t kFormatRgb24 = fourCc('R', 'G', 'B', '3');
+
+constexpr int kMaxDimension = 4096;
+
+// Written by the delivering thread only; atomic so that a second delivering
+// thread (tests, a future second stream) is not a data race.
+std::atomic<int> deliveredFrames { 0 };
+
+// An image of packed pixels over the frame, deep-copied; null when the frame
+// is too short for the picture it claims.
+QImage copyPacked(const QByteArray& frame, int width, int height, int bytesPerPixel, QImage::Format format)
+{
+    const qsizetype bytesPerLine = qsizetype(bytesPerPixel) * width;
+    if (frame.size() < bytesPerLine * height)
+        return QImage();
+    const QImage view(reinterpret_cast<const uchar*>(frame.constData()), width, height, bytesPerLine, format);
+    return view.copy();
+}
+
+} // namespace
+
+VideoRenderer* VideoRenderer::instance()
+{
+    static VideoRenderer renderer;
+    return &renderer;
+}
+
+VideoRenderer::VideoRenderer() = default;
+
+VideoRenderer::~VideoRenderer() = default;
+
+void VideoRenderer::deliverFrame(const void* data, int length, int width, int height, uint32_t format)
+{
+    if (!data || length <= 0 || width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension)
+        return;
+
+    {
+        QMutexLocker lock(&frameMutex_);
+        frame_.resize(length);
+        std::memcpy(frame_.data(), data, static_cast<size_t>(length));
+        width_ = width;
+        height_ = height;
+        format_ = format;
+        hasFrame_ = true;
+    }
+
+    const int count = deliveredFrames.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (count % 100 == 1)
+        qDebug() << "[VideoRenderer] Frame" << count << "- size:" << width << "x" << height;
+
+    emit frameReady();
+}
+
+QImage VideoRenderer::currentImage()
+{
+    QMutexLocker lock(&frameMutex_);
+    if (!hasFrame_ || frame_.isEmpty())
+        return QImage();
+
+    switch (format_) {
+    case kFormatI420:
+        if (frame_.size() < I420Converter::bytesRead(width_, height_))
+            return QImage();
+        return I420Converter::toRgba(reinterpret_cast<const uchar*>(frame_.constData()), width_, height_);
+    case kFormatRgba:
+        return copyPacked(frame_, width_, height_, 4, QImage::Format_RGBA8888);
+    case kFormatRgb24:
+        return copyPacked(frame_, width_, height_, 3, QImage::Format_RGB888);
+    default:
+        return QImage();
+    }
+}
+
+void VideoRenderer::clear()
+{
+    QMutexLocker lock(&frameMutex_);
+    frame_.resize(0); // keeps the capacity for the next call's frames
+    width_ = 0;
+    height_ = 0;
+    format_ = 0;
+    hasFrame_ = false;
+}
