@@ -1,0 +1,13 @@
+# Application core: account record, password protection, controllers.
+find_package(OpenSSL REQUIRED)
+
+add_library(telvanta_core STATIC
+    AccountData.cpp AccountData.h
+    InAppLogSink.cpp InAppLogSink.h
+    ProtectedPassword.cpp ProtectedPassword.h
+    SettingsController.cpp SettingsController.h
+    platform/UserDataProtection.cpp platform/UserDataProtection.h
+)
+target_include_directories(telvanta_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(telvanta_core PUBLIC
+    orbivoice Qt6::Core Qt6::Gui Qt6::Qml Qt6::Network OpenSSL::Crypto)
