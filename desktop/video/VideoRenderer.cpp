@@ -1,6 +1,7 @@
 #include "VideoRenderer.h"
 
 #include "I420Converter.h"
+#include "qt_render_dev.h" // declares deliverVideoFrame, keeping both sides in step
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -8,28 +9,17 @@
 #include <atomic>
 #include <cstring>
 
-extern "C" void deliverVideoFrame(const void* data, int length, int width, int height, uint32_t format)
+void deliverVideoFrame(const void* data, int length, int width, int height, pj_uint32_t format)
 {
     VideoRenderer::instance()->deliverFrame(data, length, width, height, format);
 }
 
 namespace {
 
-// pjmedia's packed four-character format codes, first character lowest.
-constexpr uint32_t fourCc(char a, char b, char c, char d)
-{
-    return static_cast<uint32_t>(static_cast<uchar>(a)) | (static_cast<uint32_t>(static_cast<uchar>(b)) << 8)
-        | (static_cast<uint32_t>(static_cast<uchar>(c)) << 16) | (static_cast<uint32_t>(static_cast<uchar>(d)) << 24);
-}
-
-constexpr uint32_t kFormatI420 = fourCc('I', '4', '2', '0');
-constexpr uint32_t kFormatRgba = fourCc('R', 'G', 'B', 'A');
-constexpr uint32_t kFormatRgb24 = fourCc('R', 'G', 'B', '3');
-
 constexpr int kMaxDimension = 4096;
 
-// Written by the delivering thread only; atomic so that a second delivering
-// thread (tests, a future second stream) is not a data race.
+// Normally written by pjmedia's video thread alone; atomic so that frames
+// delivered from any other thread are no data race either.
 std::atomic<int> deliveredFrames { 0 };
 
 // An image of packed pixels over the frame, deep-copied; null when the frame
@@ -84,13 +74,13 @@ QImage VideoRenderer::currentImage()
         return QImage();
 
     switch (format_) {
-    case kFormatI420:
+    case PJMEDIA_FORMAT_I420:
         if (frame_.size() < I420Converter::bytesRead(width_, height_))
             return QImage();
         return I420Converter::toRgba(reinterpret_cast<const uchar*>(frame_.constData()), width_, height_);
-    case kFormatRgba:
+    case PJMEDIA_FORMAT_RGBA:
         return copyPacked(frame_, width_, height_, 4, QImage::Format_RGBA8888);
-    case kFormatRgb24:
+    case PJMEDIA_FORMAT_RGB24:
         return copyPacked(frame_, width_, height_, 3, QImage::Format_RGB888);
     default:
         return QImage();
