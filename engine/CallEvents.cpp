@@ -1,8 +1,153 @@
+// pjsua's call-level callbacks: record each state and media change in the
+// call object at once, then deliver it to the call listeners on the GUI thread.
+#include "AudioManager.h"
+#include "CallRegistry.h"
+#include "Logger.h"
+#include "MainThreadDispatcher.h"
 #include "PjsuaHandlers.h"
+#include "SipCall.h"
+#include "SipCallListener.h"
 
 namespace orbivoice {
 
-void handleCallState(pjsua_call_id, pjsip_event*) { }
-void onCallMediaState(pjsua_call_id) { }
+namespace {
+
+const char* const kTag = "SipCall";
+
+int eventState(pjsip_inv_state state)
+{
+    switch (state) {
+    case PJSIP_INV_STATE_CALLING: return CallStateCalling;
+    case PJSIP_INV_STATE_INCOMING: return CallStateIncoming;
+    case PJSIP_INV_STATE_EARLY: return CallStateEarly;
+    case PJSIP_INV_STATE_CONNECTING: return CallStateConnecting;
+    case PJSIP_INV_STATE_CONFIRMED: return CallStateConfirmed;
+    case PJSIP_INV_STATE_DISCONNECTED: return CallStateDisconnected;
+    default: return CallStateIdle; // NULL and anything unknown
+    }
+}
+
+void postStatus(SipCallListener* listener, int callId, int state, int status, const std::string& text)
+{
+    MainThreadDispatcher::instance().post([listener, callId, state, status, text] {
+        listener->onCallStatus(callId, state, status, text);
+    });
+}
+
+void postMedia(SipCallListener* listener, int callId)
+{
+    MainThreadDispatcher::instance().post([listener, callId] { listener->onCallMediaState(callId); });
+}
+
+// Opens the default sound devices unless devices were chosen by number.
+void openSoundDevicesIfNeeded()
+{
+    int capture = -2;
+    int playback = -2;
+    pjsua_get_snd_dev(&capture, &playback);
+    if (capture >= 0 || playback >= 0)
+        return;
+    AudioManager& audio = AudioManager::instance();
+    capture = audio.captureDevice() < 0 ? -1 : audio.captureDevice();
+    playback = audio.playbackDevice() < 0 ? -2 : audio.playbackDevice();
+    const pj_status_t status = pjsua_set_snd_dev(capture, playback);
+    if (status != PJ_SUCCESS) {
+        Logger::instance().warning(kTag, "Failed to open sound device (cap=" + std::to_string(capture) + " play="
+                                             + std::to_string(playback) + " status=" + std::to_string(status)
+                                             + "), audio may not work");
+    } else {
+        Logger::instance().info(kTag, "Sound device opened: cap=" + std::to_string(capture)
+                                          + " play=" + std::to_string(playback));
+    }
+}
+
+} // namespace
+
+void handleCallState(pjsua_call_id callId, pjsip_event*)
+{
+    pjsua_call_info info;
+    if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS)
+        return;
+    const std::shared_ptr<SipCall> call = findCallForEvent(callId);
+    if (!call)
+        return;
+
+    const int state = eventState(info.state);
+    const int status = static_cast<int>(info.last_status);
+    const std::string text = info.last_status_text.slen > 0
+        ? std::string(info.last_status_text.ptr, static_cast<size_t>(info.last_status_text.slen))
+        : std::string();
+
+    call->recordState(state, status, text);
+    Logger::instance().info(kTag, "Call state changed: id=" + std::to_string(callId) + " state="
+                                      + std::to_string(state) + " sip=" + std::to_string(status) + " " + text);
+
+    if (SipCallListener* own = call->listener())
+        postStatus(own, callId, state, status, text);
+    if (SipCallListener* global = callRegistry::globalListener())
+        postStatus(global, callId, state, status, text);
+
+    if (state == CallStateDisconnected) {
+        pjsua_call_set_user_data(callId, nullptr);
+        callRegistry::erase(callId);
+    }
+}
+
+void onCallMediaState(pjsua_call_id callId)
+{
+    Logger& log = Logger::instance();
+    pjsua_call_info info;
+    if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS) {
+        log.error(kTag, "onCallMediaState: failed to get call info for id=" + std::to_string(callId));
+        return;
+    }
+    const std::shared_ptr<SipCall> call = findCallForEvent(callId);
+
+    log.info(kTag, "Media callback: call_id=" + std::to_string(callId) + " media_cnt=" + std::to_string(info.media_cnt));
+    openSoundDevicesIfNeeded();
+
+    bool audioConnected = false;
+    for (unsigned i = 0; i < info.media_cnt; ++i) {
+        const auto& media = info.media[i];
+        log.info(kTag, "  media[" + std::to_string(i) + "] type=" + std::to_string(media.type)
+                           + " status=" + std::to_string(media.status));
+        if (media.type != PJMEDIA_TYPE_AUDIO || media.status != PJSUA_CALL_MEDIA_ACTIVE)
+            continue;
+        const pjsua_conf_port_id slot = media.stream.aud.conf_slot;
+        log.info(kTag, "  Connecting audio: conf_slot=" + std::to_string(slot));
+        const pj_status_t toSpeaker = pjsua_conf_connect(slot, 0);
+        const pj_status_t fromMicrophone = pjsua_conf_connect(0, slot);
+        if (toSpeaker == PJ_SUCCESS && fromMicrophone == PJ_SUCCESS) {
+            log.info(kTag, "  Audio connected successfully!");
+            audioConnected = true;
+        } else {
+            log.error(kTag, "  conf_connect failed: s1=" + std::to_string(toSpeaker)
+                                + " s2=" + std::to_string(fromMicrophone));
+        }
+        // Mute survives every re-negotiation of the media.
+        if (call && call->isMuted())
+            pjsua_conf_disconnect(0, slot);
+    }
+    if (!audioConnected)
+        log.warning(kTag, "No active audio media for call " + std::to_string(callId));
+
+    for (unsigned i = 0; i < info.media_cnt; ++i) {
+        const auto& media = info.media[i];
+        if (media.type != PJMEDIA_TYPE_VIDEO
+            || (media.status != PJSUA_CALL_MEDIA_ACTIVE && media.status != PJSUA_CALL_MEDIA_REMOTE_HOLD))
+            continue;
+        log.info(kTag, "  Video media active: idx=" + std::to_string(i) + " status=" + std::to_string(media.status)
+                           + " win_in=" + std::to_string(media.stream.vid.win_in));
+        if (call)
+            call->markVideo();
+    }
+
+    if (!call)
+        return;
+    if (SipCallListener* own = call->listener())
+        postMedia(own, callId);
+    if (SipCallListener* global = callRegistry::globalListener())
+        postMedia(global, callId);
+}
 
 } // namespace orbivoice

@@ -4,12 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 
 namespace orbivoice {
 
 class SipAccountListener;
+struct AccountShared;
 
 // One pjsua account: registers as soon as it is created, places calls and
 // sends messages for it, and delivers its events to a listener on the GUI
@@ -38,15 +39,16 @@ public:
     void setListener(SipAccountListener* listener);
 
     // The pjsua account id, -1 while there is none.
-    int pjsuaId() const { return accId_.load(); }
+    int pjsuaId() const { return liveAccId(); }
 
 private:
-    friend struct AccountEventDelivery;
+    // The pjsua account id while it belongs to the running stack, else -1.
+    int liveAccId() const;
 
     AccountConfig config_;
-    SipAccountListener* listener_ = nullptr;
-    uint64_t listenerGeneration_ = 0;
-    std::recursive_mutex mutex_;
+    // Listener, generation and mutex live in a shared block so that events
+    // still queued for this account stay safe after the account is deleted.
+    std::shared_ptr<AccountShared> shared_;
     std::atomic<int> accId_ { -1 };
     uint64_t stackGeneration_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "CallInfo.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,9 +48,18 @@ public:
     static bool setCallMute(int callId, bool mute);
     static bool transferCall(int callId, const std::string& destination);
 
+    // Used by the engine's event handlers.
+    void recordState(int state, int lastStatus, const std::string& lastStatusText);
+    SipCallListener* listener() const;
+    bool isMuted() const;
+    void markVideo();
+    bool hasEnded() const { return ended_.load(); }
+    // The engine stack the call belongs to; calls of an earlier stack are stale.
+    uint64_t stack() const { return stack_; }
+
 private:
     SipCall() = default;
-    friend struct CallEventAccess;
+    static std::shared_ptr<SipCall> create();
 
     SipCallListener* listener_ = nullptr;
     int callId_ = -1;
@@ -64,7 +75,8 @@ private:
     std::string note_;
     int lastStatus_ = 0;
     std::string lastStatusText_;
-    int accId_ = -1; // account that placed or received the call
+    std::atomic<bool> ended_ { false }; // state 6 recorded
+    uint64_t stack_ = 0;
     mutable std::recursive_mutex mutex_;
 };
 

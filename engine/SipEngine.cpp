@@ -61,6 +61,7 @@ bool SipEngine::initialize(const std::string& userAgent)
         log().error(kTag, "pjsua_create() failed");
         return false;
     }
+    ++stackGeneration_;
 
     pjsua_config config;
     pjsua_config_default(&config);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -45,6 +46,11 @@ public:
     void setTlsCaFile(const std::string& path);
     std::string tlsCaFile();
 
+    // Counts the stacks started by this process. Accounts remember the stack
+    // they were made on, so an account from before a restart never acts on a
+    // pjsua account id of a later stack. Lock-free for pjsua's threads.
+    uint64_t stackGeneration() const { return stackGeneration_.load(); }
+
     static void onStreamPreCreate(int callId, pjsua_on_stream_precreate_param* param);
 
 private:
@@ -61,6 +67,7 @@ private:
     // GUI-thread caller holding the mutex inside pjsua can never deadlock it.
     std::atomic<bool> rtcpEnabled_ { true };
     std::string tlsCaFile_;
+    std::atomic<uint64_t> stackGeneration_ { 0 };
 };
 
 } // namespace orbivoice

@@ -152,7 +152,7 @@ TEST_F(RunningEngine, ClampsCodecPriorities)
 TEST_F(RunningEngine, MessageReachesPeerWithBodyUnchanged)
 {
     for (const char* status : { "200", "404" }) {
-        SippPeer peer("message_uas.xml", { { "status", status } });
+        SippPeer peer("respond.xml", { { "method", "MESSAGE" }, { "status", status } });
         const std::string body = "line one\nline two\r\nthree";
         ASSERT_TRUE(SipEngine::instance().sendMessage(localAccount(), peer.uri("bob"), body));
         EXPECT_EQ(peer.finish(), 0) << "sipp saw the MESSAGE and answered " << status;

@@ -1,0 +1,301 @@
+#include "EngineTest.h"
+#include "PjsuaPeer.h"
+#include "Recorders.h"
+#include "SipAccount.h"
+#include "SipCall.h"
+#include "SippPeer.h"
+
+#include <algorithm>
+
+using namespace orbivoice;
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+// An engine account whose server is the far end, so that short targets
+// complete to it; the process-wide call listener records every call event.
+class CallTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        SipCall::setGlobalListener(&calls);
+    }
+    void TearDown() override
+    {
+        SipCall::setGlobalListener(nullptr);
+        account.reset();
+        EngineTest::TearDown();
+    }
+
+    // The account registers with `server`; by default a port where nobody
+    // listens, so that a scripted peer sees nothing but the call itself.
+    void createAccount(const std::string& server = "127.0.0.1:" + std::to_string(freeLocalPort()))
+    {
+        account = std::make_unique<SipAccount>();
+        account->setListener(&events);
+        ASSERT_TRUE(account->create(accountConfig(server)));
+    }
+
+    bool waitForState(int callId, int state, std::chrono::milliseconds timeout = 10s)
+    {
+        return pump.pumpUntil([&] { return calls.reached(callId, state); }, timeout);
+    }
+
+    // An outgoing audio call to a peer that answers at once, confirmed.
+    int confirmedCallTo(PjsuaPeer& peer)
+    {
+        createAccount(peer.hostPort());
+        const int id = account->makeCall(peer.uri("bob"));
+        EXPECT_GE(id, 0);
+        EXPECT_TRUE(waitForState(id, CallStateConfirmed));
+        pump.pumpUntil([&] { return !calls.mediaEvents.empty(); }, 5s);
+        return id;
+    }
+
+    // Whether the microphone (bridge port 0) feeds the call's audio. The
+    // bridge applies connection changes on its clock, so poll for `expected`.
+    bool microphoneReachesCall(int callId, bool expected)
+    {
+        const auto check = [callId] { return microphoneConnected(callId); };
+        pump.pumpUntil([&] { return check() == expected; }, 2s);
+        return check();
+    }
+
+    static bool microphoneConnected(int callId)
+    {
+        pjsua_call_info info;
+        if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS)
+            return false;
+        const pjsua_conf_port_id slot = info.media[0].stream.aud.conf_slot;
+        pjsua_conf_port_info port;
+        pjsua_conf_get_port_info(0, &port);
+        return std::find(port.listeners, port.listeners + port.listener_cnt, slot) != port.listeners + port.listener_cnt;
+    }
+
+    void expectAllOnPumpThread()
+    {
+        for (std::thread::id thread : calls.threads)
+            EXPECT_EQ(thread, pump.thread());
+        for (std::thread::id thread : events.threads)
+            EXPECT_EQ(thread, pump.thread());
+    }
+
+    CallRecorder calls;
+    AccountRecorder events;
+    std::unique_ptr<SipAccount> account;
+};
+
+} // namespace
+
+TEST_F(CallTest, OutgoingCallAnsweredThenHungUpHere)
+{
+    PjsuaPeer peer;
+    const int id = confirmedCallTo(peer);
+    EXPECT_TRUE(logs.contains("SipCall: Outgoing call created: id=" + std::to_string(id) + " dest=" + peer.uri("bob")
+                              + " video=no"));
+    CallInfo info;
+    ASSERT_TRUE(SipCall::getCallInfo(id, info));
+    EXPECT_EQ(info.state, CallStateConfirmed);
+    EXPECT_EQ(info.direction, 1);
+    EXPECT_EQ(info.lastStatus, 0) << "a live snapshot carries no SIP status";
+
+    ASSERT_TRUE(SipCall::hangupCall(id, 603));
+    ASSERT_TRUE(waitForState(id, CallStateDisconnected));
+    const std::vector<int> states = calls.states(id);
+    EXPECT_EQ(states.front(), CallStateCalling);
+    EXPECT_EQ(states.back(), CallStateDisconnected);
+    EXPECT_TRUE(std::is_sorted(states.begin(), states.end())) << "states arrive in order";
+    EXPECT_EQ(SipCall::find(id), nullptr) << "an ended call leaves the registry";
+    EXPECT_FALSE(SipCall::getCallInfo(id, info));
+    EXPECT_FALSE(SipCall::hangupCall(id, 603));
+    EXPECT_TRUE(peer.waitForOutput("is DISCONNECTED"));
+    expectAllOnPumpThread();
+}
+
+TEST_F(CallTest, OutgoingCallEndedByTheFarEnd)
+{
+    PjsuaPeer peer;
+    const int id = confirmedCallTo(peer);
+    peer.hangupAll();
+    ASSERT_TRUE(waitForState(id, CallStateDisconnected));
+    EXPECT_EQ(calls.statuses.back().code, 200);
+    EXPECT_EQ(SipCall::find(id), nullptr);
+}
+
+TEST_F(CallTest, RingingCallCancelledHere)
+{
+    PjsuaPeer::Options options;
+    options.autoAnswer = 180;
+    PjsuaPeer peer(options);
+    createAccount(peer.hostPort());
+    const int id = account->makeCall(peer.uri("bob"));
+    ASSERT_TRUE(waitForState(id, CallStateEarly));
+    const auto early = std::find_if(calls.statuses.begin(), calls.statuses.end(),
+                                    [](const CallRecorder::Status& s) { return s.state == CallStateEarly; });
+    EXPECT_EQ(early->code, 180);
+    ASSERT_TRUE(SipCall::hangupCall(id, 603));
+    ASSERT_TRUE(waitForState(id, CallStateDisconnected));
+    EXPECT_TRUE(peer.waitForOutput("is DISCONNECTED [reason=487")) << "the INVITE was cancelled";
+}
+
+TEST_F(CallTest, RefusedCallsReportTheirStatus)
+{
+    struct Case {
+        const char* status;
+        const char* text;
+    };
+    for (const Case c : { Case { "486", "Refused" }, Case { "603", "Refused" } }) {
+        SippPeer callee("invite_reject.xml", { { "status", c.status } });
+        createAccount();
+        const int id = account->makeCall(callee.uri("bob"));
+        ASSERT_GE(id, 0);
+        ASSERT_TRUE(waitForState(id, CallStateDisconnected));
+        EXPECT_EQ(calls.statuses.back().code, std::stoi(c.status));
+        EXPECT_EQ(calls.statuses.back().text, c.text);
+        EXPECT_EQ(callee.finish(5s), 0);
+        calls.statuses.clear();
+    }
+}
+
+TEST_F(CallTest, IncomingCallRingsThenAnswerOrDecline)
+{
+    for (const int answer : { 200, 603 }) {
+        PjsuaPeer caller;
+        createAccount(caller.hostPort());
+        caller.call("sip:alice@127.0.0.1:" + std::to_string(enginePort(0)));
+        ASSERT_TRUE(pump.pumpUntil([&] { return !events.incoming.empty(); }, 10s));
+        const AccountRecorder::Incoming incoming = events.incoming.back();
+        EXPECT_NE(incoming.remoteUri.find("sip:peer@127.0.0.1"), std::string::npos) << incoming.remoteUri;
+        EXPECT_NE(incoming.remoteContact.find(caller.hostPort()), std::string::npos) << incoming.remoteContact;
+        EXPECT_TRUE(caller.waitForOutput("state changed to EARLY (180")) << "180 Ringing goes out at once";
+        CallInfo info;
+        ASSERT_TRUE(SipCall::getCallInfo(incoming.callId, info));
+        EXPECT_EQ(info.direction, 0);
+
+        if (answer == 200) {
+            ASSERT_TRUE(SipCall::answerCall(incoming.callId, 200, false));
+            EXPECT_TRUE(waitForState(incoming.callId, CallStateConfirmed));
+            EXPECT_TRUE(caller.waitForOutput("state changed to CONFIRMED"));
+            ASSERT_TRUE(SipCall::hangupCall(incoming.callId, 603));
+        } else {
+            ASSERT_TRUE(SipCall::hangupCall(incoming.callId, 603));
+            EXPECT_TRUE(caller.waitForOutput("reason=603"));
+        }
+        EXPECT_TRUE(waitForState(incoming.callId, CallStateDisconnected));
+        EXPECT_EQ(SipCall::find(incoming.callId), nullptr);
+        expectAllOnPumpThread();
+        events.incoming.clear();
+        calls.statuses.clear();
+    }
+}
+
+TEST_F(CallTest, HoldAndReleaseAndMuteSurvivesRenegotiation)
+{
+    PjsuaPeer peer;
+    const int id = confirmedCallTo(peer);
+    ASSERT_TRUE(microphoneReachesCall(id, true));
+
+    ASSERT_TRUE(SipCall::setCallMute(id, true));
+    EXPECT_FALSE(microphoneReachesCall(id, false));
+
+    ASSERT_TRUE(SipCall::setCallHold(id, true));
+    EXPECT_TRUE(peer.waitForOutput("status is Remote hold"));
+    CallInfo info;
+    pump.pumpFor(300ms);
+    ASSERT_TRUE(SipCall::getCallInfo(id, info));
+    EXPECT_EQ(info.state, CallStateHold) << "a held call reads as hold in a snapshot";
+    EXPECT_TRUE(info.muted);
+
+    const size_t mediaBefore = calls.mediaEvents.size();
+    ASSERT_TRUE(SipCall::setCallHold(id, false));
+    ASSERT_TRUE(pump.pumpUntil([&] { return calls.mediaEvents.size() > mediaBefore; }, 5s));
+    pump.pumpFor(300ms);
+    EXPECT_TRUE(logs.contains("SipCall:   Audio connected successfully!"));
+    EXPECT_FALSE(microphoneReachesCall(id, false)) << "mute is applied again after the re-INVITE";
+    ASSERT_TRUE(SipCall::getCallInfo(id, info));
+    EXPECT_EQ(info.state, CallStateConfirmed);
+    for (int state : calls.states(id))
+        EXPECT_NE(state, CallStateHold) << "the listener never sees the hold state";
+
+    ASSERT_TRUE(SipCall::setCallMute(id, false));
+    EXPECT_TRUE(microphoneReachesCall(id, true));
+}
+
+TEST_F(CallTest, DtmfReachesThePeerAsTelephoneEvents)
+{
+    PjsuaPeer peer;
+    const int id = confirmedCallTo(peer);
+    ASSERT_TRUE(SipCall::sendCallDtmf(id, "19#", 0));
+    EXPECT_TRUE(peer.waitForOutput("Incoming DTMF on call 0: #"));
+    EXPECT_EQ(peer.count("Incoming DTMF on call 0:"), 3);
+    EXPECT_NE(peer.output().find("using RFC2833 method"), std::string::npos);
+
+    EXPECT_TRUE(SipCall::sendCallDtmf(id, "5", 3)) << "an unknown method sends nothing but finds the call";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(peer.count("Incoming DTMF on call 0:"), 3);
+    EXPECT_FALSE(SipCall::sendCallDtmf(id + 1, "5", 0));
+}
+
+TEST_F(CallTest, BlindTransferCompletesTheTarget)
+{
+    struct Case {
+        std::string destination;
+        std::string referTo; // "{server}" stands for the account's server
+    };
+    for (const Case& c : { Case { "1234", "sip:1234@{server}" }, Case { "carol@10.0.0.9", "sip:carol@10.0.0.9" },
+                           Case { "sips:dave@10.0.0.9", "sips:dave@10.0.0.9" },
+                           Case { "SIP:1234", "sip:SIP:1234@{server}" } }) {
+        PjsuaPeer peer;
+        std::string referTo = c.referTo;
+        if (referTo.find("{server}") != std::string::npos)
+            referTo.replace(referTo.find("{server}"), 8, peer.hostPort());
+        const int id = confirmedCallTo(peer);
+        ASSERT_TRUE(SipCall::transferCall(id, c.destination));
+        EXPECT_TRUE(logs.contains("SipCall: Call transferred: id=" + std::to_string(id) + " dest=" + referTo));
+        EXPECT_TRUE(peer.waitForOutput("is being transferred to " + referTo)) << c.destination;
+        SipCall::hangupCall(id, 603);
+        waitForState(id, CallStateDisconnected);
+        account.reset();
+    }
+}
+
+TEST_F(CallTest, UnknownCallIdsAreNotFound)
+{
+    CallInfo info;
+    EXPECT_FALSE(SipCall::answerCall(3, 200, false));
+    EXPECT_FALSE(SipCall::hangupCall(3, 603));
+    EXPECT_FALSE(SipCall::getCallInfo(3, info));
+    EXPECT_EQ(info.callId, -1) << "the caller's record is untouched";
+    EXPECT_FALSE(SipCall::setCallHold(3, true));
+    EXPECT_FALSE(SipCall::setCallMute(3, true));
+    EXPECT_FALSE(SipCall::transferCall(3, "1"));
+    EXPECT_EQ(SipCall::makeCall(7, "sip:bob@127.0.0.1:5999", false), -1);
+    EXPECT_TRUE(logs.contains("SipCall: Account not found: id=7"));
+}
+
+TEST_F(CallTest, MessagesBothWays)
+{
+    PjsuaPeer peer;
+    createAccount(peer.hostPort());
+    ASSERT_TRUE(account->sendMessage(peer.uri("bob"), "hello bob"));
+    ASSERT_TRUE(pump.pumpUntil([&] { return !events.statuses.empty(); }, 10s));
+    EXPECT_EQ(events.statuses[0].to, peer.uri("bob"));
+    EXPECT_EQ(events.statuses[0].body, "hello bob");
+    EXPECT_EQ(events.statuses[0].status, 200);
+    EXPECT_TRUE(peer.waitForOutput("MESSAGE from"));
+    EXPECT_NE(peer.output().find("hello bob"), std::string::npos);
+
+    SippPeer missing("respond.xml", { { "method", "MESSAGE" }, { "status", "404" } });
+    ASSERT_TRUE(account->sendMessage(missing.uri("nobody"), "anyone?"));
+    ASSERT_TRUE(pump.pumpUntil([&] { return events.statuses.size() == 2; }, 10s));
+    EXPECT_EQ(events.statuses[1].status, 404);
+
+    peer.sendMessage("sip:alice@127.0.0.1:" + std::to_string(enginePort(0)), "hi alice");
+    ASSERT_TRUE(pump.pumpUntil([&] { return !events.messages.empty(); }, 10s));
+    EXPECT_NE(events.messages[0].from.find("sip:peer@127.0.0.1"), std::string::npos) << events.messages[0].from;
+    EXPECT_EQ(events.messages[0].body, "hi alice");
+    EXPECT_TRUE(logs.contains("SipAccount: Incoming message from=" + events.messages[0].from + " bodyLen=8"));
+    expectAllOnPumpThread();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "AccountConfig.h"
+#include "EngineHarness.h"
+#include "LogCapture.h"
+#include "SipEngine.h"
+
+#include <gtest/gtest.h>
+#include <pjsua-lib/pjsua.h>
+
+namespace testsupport {
+
+// A running engine with UDP, TCP and TLS transports, the test CA trusted for
+// TLS, and an event pump standing in for the GUI thread. SIP transaction
+// timers are shortened so that a silent peer times out in seconds.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override { startEngine(trustedCa()); }
+
+    void startEngine(const std::string& caFile)
+    {
+        pjsip_cfg()->tsx.t1 = 100;
+        pjsip_cfg()->tsx.t4 = 500;
+        pjsip_cfg()->tsx.td = 64 * 100;
+        orbivoice::SipEngine& engine = orbivoice::SipEngine::instance();
+        engine.setTlsCaFile(caFile);
+        ASSERT_TRUE(engine.initialize("Telvanta/1.1.4"));
+        for (int type = 0; type < 3; ++type)
+            ASSERT_TRUE(engine.createTransport(type, 0));
+    }
+    void TearDown() override
+    {
+        orbivoice::SipEngine::instance().shutdown();
+        if (HasFailure()) {
+            for (const LogCapture::Line& line : logs.lines())
+                std::fprintf(stderr, "%s\n", line.text.c_str());
+        }
+    }
+
+    static std::string trustedCa() { return std::string(TELVANTA_TEST_DATA) + "/tls/ca.pem"; }
+
+    // An account at `server` ("127.0.0.1:port") over transport 0/1/2.
+    static orbivoice::AccountConfig accountConfig(const std::string& server, int transport = 0,
+                                            const std::string& password = "secret")
+    {
+        orbivoice::AccountConfig config;
+        config.username = "alice";
+        config.password = password;
+        config.server = server;
+        config.transport = transport;
+        return config;
+    }
+
+    // The local port of the engine's transport of a type (0 UDP, 1 TCP, 2 TLS).
+    static int enginePort(int transport)
+    {
+        const pjsip_transport_type_e wanted = transport == 1 ? PJSIP_TRANSPORT_TCP
+            : transport == 2                                 ? PJSIP_TRANSPORT_TLS
+                                                             : PJSIP_TRANSPORT_UDP;
+        pjsua_transport_id ids[8];
+        unsigned count = 8;
+        pjsua_enum_transports(ids, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            pjsua_transport_info info;
+            if (pjsua_transport_get_info(ids[i], &info) == PJ_SUCCESS && info.type == wanted)
+                return pj_sockaddr_get_port(&info.local_addr);
+        }
+        return -1;
+    }
+
+    EventPump pump;
+    LogCapture logs;
+};
+
+} // namespace testsupport
