@@ -51,17 +51,6 @@ class VideoCall : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const int sipPort = testsupport::freeLocalPort();
-        const int rtpPort = testsupport::freeLocalPort();
-        ASSERT_GT(sipPort, 0);
-        peerUri_ = "sip:peer@127.0.0.1:" + std::to_string(sipPort);
-        const std::string dir = testsupport::makeTempDir("telvanta-video-call");
-        peer_ = std::make_unique<PeerProcess>(
-            std::vector<std::string> { TELVANTA_VIDEO_PEER, std::to_string(sipPort), std::to_string(rtpPort) },
-            dir + "/peer.log");
-        ASSERT_TRUE(peer_->started());
-        ASSERT_TRUE(peer_->waitForOutput("READY", 10s)) << peer_->output();
-
         connection_ = QObject::connect(VideoRenderer::instance(), &VideoRenderer::frameReady,
                                        [this] { frames_.fetch_add(1); });
 
@@ -69,6 +58,35 @@ protected:
         engine.setPostInitHook(&registerQtRenderDevice);
         ASSERT_TRUE(engine.initialize("Telvanta/1.1.4"));
         ASSERT_TRUE(engine.createTransport(0, 0));
+    }
+
+    // A peer sending pictures of `size` ("640x360"), or of its codecs' size.
+    void startPeer(const std::string& size = std::string())
+    {
+        const int sipPort = testsupport::freeLocalPort();
+        const int rtpPort = testsupport::freeLocalPort();
+        ASSERT_GT(sipPort, 0);
+        peerUri_ = "sip:peer@127.0.0.1:" + std::to_string(sipPort);
+        std::vector<std::string> argv { TELVANTA_VIDEO_PEER, std::to_string(sipPort), std::to_string(rtpPort) };
+        if (!size.empty())
+            argv.push_back(size);
+        peer_ = std::make_unique<PeerProcess>(argv, testsupport::makeTempDir("telvanta-video-call") + "/peer.log");
+        ASSERT_TRUE(peer_->started());
+        ASSERT_TRUE(peer_->waitForOutput("READY", 10s)) << peer_->output();
+    }
+
+    // Calls the peer and waits for `frames` frames; the picture then shown.
+    QImage receivePicture(pjsua_acc_id acc, pjsua_call_id& call, int frames = 20)
+    {
+        VideoRenderer::instance()->clear();
+        frames_ = 0;
+        call = callPeer(acc);
+        EXPECT_NE(call, PJSUA_INVALID_ID);
+        if (!waitFor([&] { return frames_.load() >= frames; }, 15s)) {
+            ADD_FAILURE() << "frames: " << frames_.load();
+            return QImage();
+        }
+        return VideoRenderer::instance()->currentImage();
     }
 
     void TearDown() override
@@ -142,16 +160,12 @@ TEST_F(VideoCall, HookRegistersTheQtRenderDevice)
 // once the first call's render stream is gone.
 TEST_F(VideoCall, RemotePictureReachesTheRendererInConsecutiveCalls)
 {
+    ASSERT_NO_FATAL_FAILURE(startPeer());
     const pjsua_acc_id acc = videoAccount();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("call " + std::to_string(round + 1));
-        VideoRenderer::instance()->clear();
-        frames_ = 0;
-        const pjsua_call_id call = callPeer(acc);
-        ASSERT_NE(call, PJSUA_INVALID_ID);
-
-        ASSERT_TRUE(waitFor([&] { return frames_.load() >= 20; }, 15s)) << "frames: " << frames_.load();
-        const QImage picture = VideoRenderer::instance()->currentImage();
+        pjsua_call_id call = PJSUA_INVALID_ID;
+        const QImage picture = receivePicture(acc, call);
         ASSERT_FALSE(picture.isNull());
         EXPECT_GE(picture.width(), 176);
         EXPECT_GE(picture.height(), 144);
@@ -164,4 +178,17 @@ TEST_F(VideoCall, RemotePictureReachesTheRendererInConsecutiveCalls)
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(frames_.load(), afterHangUp) << "no frames once the call is over";
     }
+}
+
+// The render stream is made before the first picture is decoded; pjmedia then
+// tells it the real size by a format change. 640 x 360 is a size that the
+// frame's byte count alone would not give away.
+TEST_F(VideoCall, PictureTakesTheSizeTheRemoteSends)
+{
+    ASSERT_NO_FATAL_FAILURE(startPeer("640x360"));
+    pjsua_call_id call = PJSUA_INVALID_ID;
+    const QImage picture = receivePicture(videoAccount(), call);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(640, 360));
+    EXPECT_GE(distinctColours(picture), 4);
 }

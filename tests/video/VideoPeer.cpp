@@ -4,9 +4,10 @@
 // render device, and this pjproject build has none. This peer registers the
 // Qt render device as that device and throws its frames away.
 //
-// Usage: video_peer <sip port> <rtp port>. Listens on 127.0.0.1 only, prints
-// "READY" once it can take calls, and quits when its standard input closes
-// or after a minute.
+// Usage: video_peer <sip port> <rtp port> [<width>x<height>]. Listens on
+// 127.0.0.1 only, sends pictures of the given size (else the codecs' own),
+// prints "READY" once it can take calls, and quits when its standard input
+// closes or after a minute.
 
 #include "qt_render_dev.h"
 
@@ -53,7 +54,23 @@ bool fail(const char* what)
     return false;
 }
 
-bool start(unsigned sipPort, unsigned rtpPort)
+void setPictureSize(unsigned width, unsigned height)
+{
+    pjsua_codec_info codecs[16];
+    unsigned count = 16;
+    if (pjsua_vid_enum_codecs(codecs, &count) != PJ_SUCCESS)
+        return;
+    for (unsigned i = 0; i < count; ++i) {
+        pjmedia_vid_codec_param param;
+        if (pjsua_vid_codec_get_param(&codecs[i].codec_id, &param) != PJ_SUCCESS)
+            continue;
+        param.enc_fmt.det.vid.size.w = width;
+        param.enc_fmt.det.vid.size.h = height;
+        pjsua_vid_codec_set_param(&codecs[i].codec_id, &param);
+    }
+}
+
+bool start(unsigned sipPort, unsigned rtpPort, unsigned width, unsigned height)
 {
     if (pjsua_create() != PJ_SUCCESS)
         return fail("pjsua_create");
@@ -85,6 +102,8 @@ bool start(unsigned sipPort, unsigned rtpPort)
     if (pjsua_start() != PJ_SUCCESS)
         return fail("pjsua_start");
     pjsua_set_null_snd_dev();
+    if (width && height)
+        setPictureSize(width, height);
 
     pjsua_acc_id account = PJSUA_INVALID_ID;
     if (pjsua_acc_add_local(transportId, PJ_TRUE, &account) != PJ_SUCCESS)
@@ -108,11 +127,13 @@ bool start(unsigned sipPort, unsigned rtpPort)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: video_peer <sip port> <rtp port>\n");
+    unsigned width = 0, height = 0;
+    if ((argc != 3 && argc != 4) || (argc == 4 && std::sscanf(argv[3], "%ux%u", &width, &height) != 2)) {
+        std::fprintf(stderr, "usage: video_peer <sip port> <rtp port> [<width>x<height>]\n");
         return 2;
     }
-    if (!start(static_cast<unsigned>(std::atoi(argv[1])), static_cast<unsigned>(std::atoi(argv[2])))) {
+    if (!start(static_cast<unsigned>(std::atoi(argv[1])), static_cast<unsigned>(std::atoi(argv[2])), width,
+               height)) {
         pjsua_destroy();
         return 1;
     }
