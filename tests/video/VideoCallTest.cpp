@@ -1,9 +1,14 @@
 // Remote video of real calls reaches VideoRenderer through the Qt render
-// device: a pjsua peer on 127.0.0.1 (video_peer) answers and sends colour
-// bars; the engine starts with the device registered by its hook.
+// device: the engine starts with the device registered by its hook, its
+// account places video calls, and a pjsua peer on 127.0.0.1 (video_peer)
+// answers and sends colour bars.
 
+#include "AccountConfig.h"
+#include "CallInfo.h"
 #include "PeerProcess.h"
 #include "QtRenderRegistration.h"
+#include "SipAccount.h"
+#include "SipCall.h"
 #include "SipEngine.h"
 #include "VideoRenderer.h"
 
@@ -21,7 +26,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
-using orbivoice::SipEngine;
+using namespace orbivoice;
 using testsupport::PeerProcess;
 
 namespace {
@@ -63,11 +68,11 @@ protected:
     // A peer sending pictures of `size` ("640x360"), or of its codecs' size.
     void startPeer(const std::string& size = std::string())
     {
-        const int sipPort = testsupport::freeLocalPort();
+        peerPort_ = testsupport::freeLocalPort();
         const int rtpPort = testsupport::freeLocalPort();
-        ASSERT_GT(sipPort, 0);
-        peerUri_ = "sip:peer@127.0.0.1:" + std::to_string(sipPort);
-        std::vector<std::string> argv { TELVANTA_VIDEO_PEER, std::to_string(sipPort), std::to_string(rtpPort) };
+        ASSERT_GT(peerPort_, 0);
+        peerUri_ = "sip:peer@127.0.0.1:" + std::to_string(peerPort_);
+        std::vector<std::string> argv { TELVANTA_VIDEO_PEER, std::to_string(peerPort_), std::to_string(rtpPort) };
         if (!size.empty())
             argv.push_back(size);
         peer_ = std::make_unique<PeerProcess>(argv, testsupport::makeTempDir("telvanta-video-call") + "/peer.log");
@@ -76,12 +81,12 @@ protected:
     }
 
     // Calls the peer and waits for `frames` frames; the picture then shown.
-    QImage receivePicture(pjsua_acc_id acc, pjsua_call_id& call, int frames = 20)
+    QImage receivePicture(SipAccount& account, int& call, int frames = 20)
     {
         VideoRenderer::instance()->clear();
         frames_ = 0;
-        call = callPeer(acc);
-        EXPECT_NE(call, PJSUA_INVALID_ID);
+        call = account.makeVideoCall(peerUri_);
+        EXPECT_GE(call, 0);
         if (!waitFor([&] { return frames_.load() >= frames; }, 15s)) {
             ADD_FAILURE() << "frames: " << frames_.load();
             return QImage();
@@ -99,45 +104,27 @@ protected:
         peer_.reset();
     }
 
-    // A local account that renders incoming video on the engine's device.
-    pjsua_acc_id videoAccount()
+    // The app's kind of account: the engine gives it its render device. Its
+    // registrar is the peer, which refuses to register it; calls still go.
+    std::unique_ptr<SipAccount> videoAccount()
     {
-        pjsua_transport_id transports[8];
-        unsigned count = 8;
-        EXPECT_EQ(pjsua_enum_transports(transports, &count), PJ_SUCCESS);
-        EXPECT_GE(count, 1u);
-        pjsua_acc_id acc = PJSUA_INVALID_ID;
-        EXPECT_EQ(pjsua_acc_add_local(transports[0], PJ_TRUE, &acc), PJ_SUCCESS);
-
-        pj_pool_t* pool = pjsua_pool_create("video-call-test", 1000, 1000);
-        pjsua_acc_config config;
-        EXPECT_EQ(pjsua_acc_get_config(acc, pool, &config), PJ_SUCCESS);
-        config.vid_rend_dev = SipEngine::instance().videoRenderDevice();
-        config.vid_in_auto_show = PJ_TRUE;
-        EXPECT_EQ(pjsua_acc_modify(acc, &config), PJ_SUCCESS);
-        pj_pool_release(pool);
-        return acc;
+        AccountConfig config;
+        config.server = "127.0.0.1:" + std::to_string(peerPort_);
+        config.username = "alice";
+        config.password = "secret";
+        auto account = std::make_unique<SipAccount>();
+        EXPECT_TRUE(account->create(config));
+        return account;
     }
 
-    pjsua_call_id callPeer(pjsua_acc_id acc)
+    bool callGone(int call)
     {
-        pjsua_call_setting setting;
-        pjsua_call_setting_default(&setting);
-        setting.aud_cnt = 1;
-        setting.vid_cnt = 1;
-        pj_str_t uri = pj_str(const_cast<char*>(peerUri_.c_str()));
-        pjsua_call_id call = PJSUA_INVALID_ID;
-        EXPECT_EQ(pjsua_call_make_call(acc, &uri, &setting, nullptr, nullptr, &call), PJ_SUCCESS);
-        return call;
-    }
-
-    bool callGone(pjsua_call_id call)
-    {
-        pjsua_call_info info;
-        return pjsua_call_get_info(call, &info) != PJ_SUCCESS || info.state == PJSIP_INV_STATE_DISCONNECTED;
+        CallInfo info;
+        return !SipCall::getCallInfo(call, info) || info.state == CallStateDisconnected;
     }
 
     std::unique_ptr<PeerProcess> peer_;
+    int peerPort_ = 0;
     std::string peerUri_;
     std::atomic<int> frames_ { 0 };
     QMetaObject::Connection connection_;
@@ -161,17 +148,17 @@ TEST_F(VideoCall, HookRegistersTheQtRenderDevice)
 TEST_F(VideoCall, RemotePictureReachesTheRendererInConsecutiveCalls)
 {
     ASSERT_NO_FATAL_FAILURE(startPeer());
-    const pjsua_acc_id acc = videoAccount();
+    const std::unique_ptr<SipAccount> account = videoAccount();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("call " + std::to_string(round + 1));
-        pjsua_call_id call = PJSUA_INVALID_ID;
-        const QImage picture = receivePicture(acc, call);
+        int call = -1;
+        const QImage picture = receivePicture(*account, call);
         ASSERT_FALSE(picture.isNull());
         EXPECT_GE(picture.width(), 176);
         EXPECT_GE(picture.height(), 144);
         EXPECT_GE(distinctColours(picture), 4) << "colour bars, not a blank picture";
 
-        pjsua_call_hangup(call, 0, nullptr, nullptr);
+        ASSERT_TRUE(SipCall::hangupCall(call, 0));
         ASSERT_TRUE(waitFor([&] { return callGone(call); }, 5s));
         std::this_thread::sleep_for(200ms);
         const int afterHangUp = frames_.load();
@@ -186,8 +173,9 @@ TEST_F(VideoCall, RemotePictureReachesTheRendererInConsecutiveCalls)
 TEST_F(VideoCall, PictureTakesTheSizeTheRemoteSends)
 {
     ASSERT_NO_FATAL_FAILURE(startPeer("640x360"));
-    pjsua_call_id call = PJSUA_INVALID_ID;
-    const QImage picture = receivePicture(videoAccount(), call);
+    const std::unique_ptr<SipAccount> account = videoAccount();
+    int call = -1;
+    const QImage picture = receivePicture(*account, call);
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(640, 360));
     EXPECT_GE(distinctColours(picture), 4);
