@@ -6,6 +6,7 @@ add_library(telvanta_core STATIC
     InAppLogSink.cpp InAppLogSink.h
     ProtectedPassword.cpp ProtectedPassword.h
     SettingsController.cpp SettingsController.h
+    SipController.cpp SipController.h
     platform/UserDataProtection.cpp platform/UserDataProtection.h
 )
 target_include_directories(telvanta_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
