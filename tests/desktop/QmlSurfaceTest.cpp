@@ -1,0 +1,119 @@
+#include "QtTestSupport.h"
+#include "SettingsController.h"
+#include "SipController.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSettings>
+#include <QtTest>
+
+using testsupport::IsolatedUserFolders;
+
+// What QML reaches of the controllers: properties, invokables with their
+// shorter forms, and the notifications that bindings follow.
+class QmlSurfaceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void scriptSeesTheControllers_data();
+    void scriptSeesTheControllers();
+    void bindingsFollowTheNotifications();
+
+private:
+    QVariant evaluate(const QString& expression);
+
+    IsolatedUserFolders* folders_ = nullptr;
+    SettingsController* settings_ = nullptr;
+    SipController* sip_ = nullptr;
+    QQmlEngine* engine_ = nullptr;
+};
+
+void QmlSurfaceTest::initTestCase()
+{
+    folders_ = new IsolatedUserFolders;
+    settings_ = new SettingsController(this);
+    sip_ = new SipController(this);
+    qmlRegisterSingletonInstance("CoreSurface", 1, 0, "SettingsController", settings_);
+    qmlRegisterSingletonInstance("CoreSurface", 1, 0, "SipController", sip_);
+    engine_ = new QQmlEngine(this);
+}
+
+QVariant QmlSurfaceTest::evaluate(const QString& expression)
+{
+    QQmlComponent component(engine_);
+    component.setData(("import QtQuick\nimport CoreSurface\nQtObject { property var result: (function() { "
+                       + expression + " })() }")
+                          .toUtf8(),
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    if (!object) {
+        qWarning() << component.errorString();
+        return QStringLiteral("<error>");
+    }
+    return object->property("result");
+}
+
+void QmlSurfaceTest::scriptSeesTheControllers_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("unknown setting is undefined")
+        << "return SettingsController.getSetting('network/none') === undefined" << QVariant(true);
+    QTest::newRow("unknown setting with a default") << "return SettingsController.getSetting('network/none', 7)"
+                                                    << QVariant(7);
+    QTest::newRow("stored boolean comes back as stored")
+        << "SettingsController.setSetting('network/enableRtcp', false);"
+           " return SettingsController.getSetting('network/enableRtcp', true)"
+        << QVariant(false);
+    QTest::newRow("dark mode is writable") << "SettingsController.darkMode = true; return SettingsController.darkMode"
+                                           << QVariant(true);
+    QTest::newRow("account facts without an account")
+        << "return [SettingsController.activeTransport, SettingsController.activeSrtpPolicy,"
+           " SettingsController.chatEnabled, SettingsController.allowManualEdit].join(',')"
+        << QVariant("UDP,disabled,true,true");
+    QTest::newRow("log text") << "SettingsController.clearLog(); return SettingsController.logText" << QVariant("");
+    QTest::newRow("registerAccount with five arguments")
+        << "SipController.registerAccount('  ', 'u', 'p', '', 'UDP'); return SipController.statusText"
+        << QVariant("Account requires server and username");
+    QTest::newRow("submitAccount with a map")
+        << "SipController.submitAccount({ server: '', username: 'x' }); return SipController.registrationStatus"
+        << QVariant(-1);
+    QTest::newRow("saved account as a map")
+        << "var a = SipController.savedAccount(); return [a.transport, a.srtpPolicy, a.registrationExpiry,"
+           " a.chatEnabled, SipController.hasAccount].join(',')"
+        << QVariant("UDP,disabled,300,true,false");
+    QTest::newRow("codec switch") << "SipController.setCodecEnabled('PCMA/8000', false);"
+                                     " return SipController.getCodecEnabled('PCMA/8000', true)"
+                                  << QVariant(false);
+    QTest::newRow("edit without a saved account")
+        << "SipController.editAccount(); return SipController.editingExistingAccount" << QVariant(false);
+}
+
+void QmlSurfaceTest::scriptSeesTheControllers()
+{
+    QFETCH(QString, expression);
+    QFETCH(QVariant, expected);
+    const QVariant result = evaluate(expression);
+    QCOMPARE(result.toString(), expected.toString());
+}
+
+void QmlSurfaceTest::bindingsFollowTheNotifications()
+{
+    QQmlComponent component(engine_);
+    component.setData("import QtQuick\nimport CoreSurface\nQtObject {"
+                      " property string status: SipController.statusText + '/' + SipController.registrationStatus;"
+                      " property string stun: SettingsController.stunServer }",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+
+    sip_->unregister();
+    QCOMPARE(object->property("status").toString(), QStringLiteral("Unregistered/0"));
+    settings_->setStunServer(QStringLiteral("stun.example.org"));
+    QCOMPARE(object->property("stun").toString(), QStringLiteral("stun.example.org"));
+}
+
+QTEST_MAIN(QmlSurfaceTest)
+#include "QmlSurfaceTest.moc"
