@@ -299,12 +299,15 @@ std::string SipEngine::tlsCaFile()
 
 void SipEngine::onStreamPreCreate(int, pjsua_on_stream_precreate_param* param)
 {
-    if (!param || instance().rtcpEnabled_.load())
+    if (!param)
         return;
+    // Applied both ways: a stream created after RTCP was switched back on must
+    // not keep the "off" that the media configuration got at start-up.
+    const pj_bool_t disabled = instance().rtcpEnabled_.load() ? PJ_FALSE : PJ_TRUE;
     if (param->stream_info.type == PJMEDIA_TYPE_AUDIO)
-        param->stream_info.info.aud.rtcp_sdes_bye_disabled = PJ_TRUE;
+        param->stream_info.info.aud.rtcp_sdes_bye_disabled = disabled;
     else if (param->stream_info.type == PJMEDIA_TYPE_VIDEO)
-        param->stream_info.info.vid.rtcp_sdes_bye_disabled = PJ_TRUE;
+        param->stream_info.info.vid.rtcp_sdes_bye_disabled = disabled;
 }
 
 } // namespace orbivoice
