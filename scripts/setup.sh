@@ -28,7 +28,7 @@ PACKAGES=(
   qt6-base-dev qt6-declarative-dev qt6-svg-dev libqt6svg6
   qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-window
-  qml6-module-qtquick-layouts qml6-module-qtquick-dialogs qml6-module-qttest
+  qml6-module-qtquick-layouts qml6-module-qtquick-dialogs qml6-module-qttest qml6-module-qtqml-models
   # codecs, crypto and devices for pjproject
   libssl-dev libsrtp2-dev libspeex-dev libspeexdsp-dev libgsm1-dev libyuv-dev
   libvpx-dev libopenh264-dev libopus-dev libasound2-dev uuid-dev
