@@ -43,6 +43,13 @@ protected:
         return pump.pumpUntil([&] { return calls.reached(callId, state); }, timeout);
     }
 
+    // The disconnection is delivered before pjsua's thread removes the entry,
+    // so the registry may still hold the call for a moment.
+    bool leavesRegistry(int callId)
+    {
+        return pump.pumpUntil([&] { return SipCall::find(callId) == nullptr; }, 2s);
+    }
+
     // An outgoing audio call to a peer that answers at once, confirmed.
     int confirmedCallTo(PjsuaPeer& peer)
     {
@@ -107,7 +114,7 @@ TEST_F(CallTest, OutgoingCallAnsweredThenHungUpHere)
     EXPECT_EQ(states.front(), CallStateCalling);
     EXPECT_EQ(states.back(), CallStateDisconnected);
     EXPECT_TRUE(std::is_sorted(states.begin(), states.end())) << "states arrive in order";
-    EXPECT_EQ(SipCall::find(id), nullptr) << "an ended call leaves the registry";
+    EXPECT_TRUE(leavesRegistry(id)) << "an ended call leaves the registry";
     EXPECT_FALSE(SipCall::getCallInfo(id, info));
     EXPECT_FALSE(SipCall::hangupCall(id, 603));
     EXPECT_TRUE(peer.waitForOutput("is DISCONNECTED"));
@@ -121,7 +128,7 @@ TEST_F(CallTest, OutgoingCallEndedByTheFarEnd)
     peer.hangupAll();
     ASSERT_TRUE(waitForState(id, CallStateDisconnected));
     EXPECT_EQ(calls.statuses.back().code, 200);
-    EXPECT_EQ(SipCall::find(id), nullptr);
+    EXPECT_TRUE(leavesRegistry(id));
 }
 
 TEST_F(CallTest, RingingCallCancelledHere)
@@ -184,7 +191,7 @@ TEST_F(CallTest, IncomingCallRingsThenAnswerOrDecline)
             EXPECT_TRUE(caller.waitForOutput("reason=603"));
         }
         EXPECT_TRUE(waitForState(incoming.callId, CallStateDisconnected));
-        EXPECT_EQ(SipCall::find(incoming.callId), nullptr);
+        EXPECT_TRUE(leavesRegistry(incoming.callId));
         expectAllOnPumpThread();
         events.incoming.clear();
         calls.statuses.clear();

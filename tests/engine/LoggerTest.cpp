@@ -35,7 +35,10 @@ INSTANTIATE_TEST_SUITE_P(AllLevels, LoggerLevels,
                          ::testing::Values(LevelCase { -1, false, "" }, LevelCase { 0, false, "VERBOSE" },
                                            LevelCase { 1, false, "DEBUG" }, LevelCase { 2, true, "INFO" },
                                            LevelCase { 3, true, "WARNING" }, LevelCase { 4, true, "ERROR" },
-                                           LevelCase { 7, true, "UNKNOWN" }));
+                                           LevelCase { 7, true, "UNKNOWN" }),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) {
+                             return info.param.level < 0 ? std::string("minus1") : std::to_string(info.param.level);
+                         });
 
 TEST(Logger, LineIsTimestampLevelTagAndMessageWithoutNewline)
 {

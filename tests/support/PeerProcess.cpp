@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
@@ -160,6 +161,30 @@ bool waitForLocalPort(int port, bool tcp, std::chrono::milliseconds timeout)
     return false;
 }
 
+namespace {
+
+// Folders made for peers are removed when the test process ends normally
+// (kept with TELVANTA_KEEP_TEST_FILES=1, or when a test crashes).
+struct TempDirs {
+    std::vector<std::string> paths;
+    ~TempDirs()
+    {
+        if (std::getenv("TELVANTA_KEEP_TEST_FILES"))
+            return;
+        std::error_code ignored;
+        for (const std::string& path : paths)
+            std::filesystem::remove_all(path, ignored);
+    }
+};
+
+TempDirs& tempDirs()
+{
+    static TempDirs dirs;
+    return dirs;
+}
+
+} // namespace
+
 std::string makeTempDir(const std::string& prefix)
 {
     const char* base = std::getenv("TMPDIR");
@@ -167,7 +192,10 @@ std::string makeTempDir(const std::string& prefix)
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const char* made = mkdtemp(buffer.data());
-    return made ? std::string(made) : std::string();
+    if (!made)
+        return std::string();
+    tempDirs().paths.push_back(made);
+    return made;
 }
 
 } // namespace testsupport

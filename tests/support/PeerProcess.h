@@ -48,7 +48,8 @@ int freeLocalPort();
 // Polls until something listens on the 127.0.0.1 port (UDP, or TCP when `tcp`).
 bool waitForLocalPort(int port, bool tcp, std::chrono::milliseconds timeout);
 
-// A new empty directory under the system's temporary folder.
+// A new empty directory under the system's temporary folder, removed when
+// the test process exits.
 std::string makeTempDir(const std::string& prefix);
 
 } // namespace testsupport
