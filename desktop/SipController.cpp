@@ -15,6 +15,25 @@ QString codecKey(const QString& codecId)
     return QStringLiteral("codecs/") + codecId;
 }
 
+// A record from the form's fields exactly as given: no trimming, no change of
+// case, no expiry floor.
+AccountData recordFromFields(const QString& server, const QString& username, const QString& password,
+                             const QString& displayName, const QString& transport, const QString& outboundProxy,
+                             const QString& authUsername, int registrationExpiry, const QString& srtpPolicy)
+{
+    AccountData record;
+    record.server = server;
+    record.username = username;
+    record.password = password;
+    record.displayName = displayName;
+    record.transport = transport;
+    record.outboundProxy = outboundProxy;
+    record.authUsername = authUsername;
+    record.registrationExpiry = registrationExpiry;
+    record.srtpPolicy = srtpPolicy;
+    return record;
+}
+
 } // namespace
 
 SipController::SipController(QObject* parent)
@@ -120,17 +139,9 @@ void SipController::registerAccount(const QString& server, const QString& userna
                                     const QString& outboundProxy, const QString& authUsername,
                                     int registrationExpiry, const QString& srtpPolicy)
 {
-    AccountData record;
-    record.server = server;
-    record.username = username;
-    record.password = password;
-    record.displayName = displayName;
-    record.transport = transport;
-    record.outboundProxy = outboundProxy;
-    record.authUsername = authUsername;
-    record.registrationExpiry = registrationExpiry;
-    record.srtpPolicy = srtpPolicy;
-    applyAccount(record, false);
+    applyAccount(recordFromFields(server, username, password, displayName, transport, outboundProxy, authUsername,
+                                  registrationExpiry, srtpPolicy),
+                 false);
 }
 
 void SipController::unregister()
@@ -191,16 +202,8 @@ void SipController::submitEdit(const QString& server, const QString& username, c
                                int registrationExpiry, const QString& srtpPolicy)
 {
     const AccountData saved = savedRecord(AccountData::Password::Leave);
-    AccountData record;
-    record.server = server;
-    record.username = username;
-    record.password = password;
-    record.displayName = displayName;
-    record.transport = transport;
-    record.outboundProxy = outboundProxy;
-    record.authUsername = authUsername;
-    record.registrationExpiry = registrationExpiry;
-    record.srtpPolicy = srtpPolicy;
+    AccountData record = recordFromFields(server, username, password, displayName, transport, outboundProxy,
+                                          authUsername, registrationExpiry, srtpPolicy);
     record.provisioned = saved.provisioned;
     record.allowManualEdit = saved.allowManualEdit;
     record.chatEnabled = saved.chatEnabled;
