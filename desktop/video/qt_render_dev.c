@@ -1,23 +1,40 @@
 /*
- * Render-only pjmedia video device: a passive renderer (pjmedia's video port
- * drives it with its own clock) that passes each decoded frame, untouched,
- * to deliverVideoFrame(). The application paints the frames itself.
+ * Render-only pjmedia video device: a passive renderer (pjmedia pushes the
+ * frames into it from a clock of its own) that passes each decoded frame,
+ * untouched, to deliverVideoFrame(). The application paints the frames
+ * itself.
  */
 #include "qt_render_dev.h"
 
-#include <pj/assert.h>
 #include <pj/log.h>
+#include <pj/os.h>
 #include <pj/pool.h>
 #include <pj/string.h>
 #include <pjmedia/format.h>
 
-#include <stdatomic.h>
+#include <threads.h>
 
 #define THIS_FILE               "qt_render_dev.c"
 #define DEFAULT_CLOCK_RATE      90000
 #define DEFAULT_WIDTH           640
 #define DEFAULT_HEIGHT          480
 #define DEFAULT_FPS             25
+
+/* Refuses a bad argument the way pjlib's PJ_ASSERT_RETURN does in a release
+ * build (a level-1 "Assert failed" line, then the status), in every build:
+ * where pjlib's debug asserts are on, PJ_ASSERT_RETURN aborts instead of
+ * returning. Two levels so that NULL is expanded in the logged condition,
+ * as pjlib's own line shows it.
+ */
+#define CHECK_RETURN(expr, retval)  CHECK_RETURN_(expr, retval)
+#define CHECK_RETURN_(expr, retval) \
+    do { \
+        if (!(expr)) { \
+            if (pj_thread_is_registered()) \
+                PJ_LOG(1, (__FILE__, "Assert failed: %s", #expr)); \
+            return retval; \
+        } \
+    } while (0)
 
 /* Factory. */
 struct qt_render_factory
@@ -41,10 +58,39 @@ struct qt_render_stream
 };
 
 /* Only one stream hands frames on, so that two calls never fight over the
- * single picture. Atomic because put_frame reads it on the video clock's
- * thread while start/stop/destroy write it on pjsua's.
+ * single picture.
+ *
+ * pjsua stops a render stream while the video conference's clock may still
+ * be pushing a frame into it (the port's removal from the conference is
+ * only queued), so put_frame holds stream_lock from its look at the pointer
+ * to the end of the hand-over: once stop() or destroy() has returned, no
+ * frame of that stream is on its way to the renderer. The lock also keeps a
+ * resize from tearing the size that put_frame reads.
  */
-static _Atomic(struct qt_render_stream*) active_stream = NULL;
+static struct qt_render_stream *active_stream = NULL;
+
+/* A C11 mutex made on first use and kept for the life of the process, like
+ * the pointer it guards: a pjlib mutex would need a pool that outlives every
+ * factory and every pjlib shutdown.
+ */
+static mtx_t stream_lock;
+static once_flag stream_lock_once = ONCE_FLAG_INIT;
+
+static void make_stream_lock(void)
+{
+    mtx_init(&stream_lock, mtx_plain);
+}
+
+static void lock_streams(void)
+{
+    call_once(&stream_lock_once, &make_stream_lock);
+    mtx_lock(&stream_lock);
+}
+
+static void unlock_streams(void)
+{
+    mtx_unlock(&stream_lock);
+}
 
 static const pjmedia_format_id qt_render_fmts[] =
 {
@@ -187,7 +233,9 @@ static pj_status_t qt_factory_destroy(pjmedia_vid_dev_factory *f)
 {
     struct qt_render_factory *qf = (struct qt_render_factory*)f;
 
-    atomic_store(&active_stream, NULL);
+    lock_streams();
+    active_stream = NULL;
+    unlock_streams();
     pj_pool_safe_release(&qf->pool);
     return PJ_SUCCESS;
 }
@@ -204,7 +252,7 @@ static pj_status_t qt_factory_get_dev_info(pjmedia_vid_dev_factory *f,
 {
     struct qt_render_factory *qf = (struct qt_render_factory*)f;
 
-    PJ_ASSERT_RETURN(index < qf->dev_count, PJMEDIA_EVID_INVDEV);
+    CHECK_RETURN(index < qf->dev_count, PJMEDIA_EVID_INVDEV);
 
     pj_memcpy(info, &qf->dev_info[index], sizeof(*info));
     return PJ_SUCCESS;
@@ -218,7 +266,7 @@ static pj_status_t qt_factory_default_param(pj_pool_t *pool,
     struct qt_render_factory *qf = (struct qt_render_factory*)f;
 
     PJ_UNUSED_ARG(pool);
-    PJ_ASSERT_RETURN(index < qf->dev_count, PJMEDIA_EVID_INVDEV);
+    CHECK_RETURN(index < qf->dev_count, PJMEDIA_EVID_INVDEV);
 
     pj_bzero(param, sizeof(*param));
     param->dir = PJMEDIA_DIR_RENDER;
@@ -246,8 +294,8 @@ static pj_status_t qt_factory_create_stream(pjmedia_vid_dev_factory *f,
     PJ_UNUSED_ARG(cb);
     PJ_UNUSED_ARG(user_data);
 
-    PJ_ASSERT_RETURN(f && param && p_strm, PJ_EINVAL);
-    PJ_ASSERT_RETURN(param->dir == PJMEDIA_DIR_RENDER, PJ_EINVAL);
+    CHECK_RETURN(f && param && p_strm, PJ_EINVAL);
+    CHECK_RETURN(param->dir == PJMEDIA_DIR_RENDER, PJ_EINVAL);
 
     vfi = pjmedia_get_video_format_info(NULL, param->fmt.id);
     if (!vfi)
@@ -260,7 +308,7 @@ static pj_status_t qt_factory_create_stream(pjmedia_vid_dev_factory *f,
         return PJMEDIA_EVID_BADFORMAT;
 
     pool = pj_pool_create(qf->pf, "qt-rend-strm", 512, 512, NULL);
-    PJ_ASSERT_RETURN(pool != NULL, PJ_ENOMEM);
+    CHECK_RETURN(pool != NULL, PJ_ENOMEM);
 
     qs = (struct qt_render_stream*)
          pj_pool_calloc(pool, 1, sizeof(struct qt_render_stream));
@@ -292,9 +340,11 @@ static pj_status_t qt_stream_get_param(pjmedia_vid_dev_stream *s,
 {
     struct qt_render_stream *qs = (struct qt_render_stream*)s;
 
-    PJ_ASSERT_RETURN(qs && param, PJ_EINVAL);
+    CHECK_RETURN(qs && param, PJ_EINVAL);
 
+    lock_streams();
     pj_memcpy(param, &qs->param, sizeof(*param));
+    unlock_streams();
     return PJ_SUCCESS;
 }
 
@@ -308,7 +358,9 @@ static pj_status_t qt_stream_get_cap(pjmedia_vid_dev_stream *s,
     return PJMEDIA_EVID_INVCAP;
 }
 
-/* Makes `size` the size of the frames the stream hands on. */
+/* Makes `size` the size of the frames the stream hands on. The caller holds
+ * stream_lock.
+ */
 static void qt_stream_apply_size(struct qt_render_stream *qs,
                                  const pjmedia_rect_size *size)
 {
@@ -328,9 +380,11 @@ static pj_status_t qt_stream_set_cap(pjmedia_vid_dev_stream *s,
         const pjmedia_rect_size *size = (const pjmedia_rect_size*)value;
 
         if (size && size->w && size->h) {
+            lock_streams();
             PJ_LOG(4, (THIS_FILE, "Qt render resize: %dx%d -> %dx%d",
                        qs->vafp.size.w, qs->vafp.size.h, size->w, size->h));
             qt_stream_apply_size(qs, size);
+            unlock_streams();
         }
         return PJ_SUCCESS;
     }
@@ -348,7 +402,9 @@ static pj_status_t qt_stream_set_cap(pjmedia_vid_dev_stream *s,
             fmt->detail_type == PJMEDIA_FORMAT_DETAIL_VIDEO &&
             fmt->det.vid.size.w && fmt->det.vid.size.h)
         {
+            lock_streams();
             qt_stream_apply_size(qs, &fmt->det.vid.size);
+            unlock_streams();
         }
         return PJ_SUCCESS;
     }
@@ -359,9 +415,16 @@ static pj_status_t qt_stream_set_cap(pjmedia_vid_dev_stream *s,
 static pj_status_t qt_stream_start(pjmedia_vid_dev_stream *s)
 {
     struct qt_render_stream *qs = (struct qt_render_stream*)s;
-    struct qt_render_stream *none = NULL;
+    pj_bool_t active = PJ_FALSE;
 
-    if (atomic_compare_exchange_strong(&active_stream, &none, qs)) {
+    lock_streams();
+    if (active_stream == NULL) {
+        active_stream = qs;
+        active = PJ_TRUE;
+    }
+    unlock_streams();
+
+    if (active) {
         PJ_LOG(4, (THIS_FILE,
                    "Qt render stream started (active, delivers frames)"));
     } else {
@@ -379,8 +442,14 @@ static pj_status_t qt_stream_put_frame(pjmedia_vid_dev_stream *s,
     unsigned i;
 
     if (!frame || frame->type != PJMEDIA_FRAME_TYPE_VIDEO || !frame->buf ||
-        frame->size == 0 || atomic_load(&active_stream) != qs)
+        frame->size == 0)
     {
+        return PJ_SUCCESS;
+    }
+
+    lock_streams();
+    if (active_stream != qs) {
+        unlock_streams();
         return PJ_SUCCESS;
     }
 
@@ -403,15 +472,23 @@ static pj_status_t qt_stream_put_frame(pjmedia_vid_dev_stream *s,
     }
 
     deliverVideoFrame(frame->buf, length, width, height, qs->param.fmt.id);
+    unlock_streams();
     return PJ_SUCCESS;
 }
 
 static pj_status_t qt_stream_stop(pjmedia_vid_dev_stream *s)
 {
     struct qt_render_stream *qs = (struct qt_render_stream*)s;
-    struct qt_render_stream *expected = qs;
+    pj_bool_t was_active = PJ_FALSE;
 
-    if (atomic_compare_exchange_strong(&active_stream, &expected, NULL))
+    lock_streams();
+    if (active_stream == qs) {
+        active_stream = NULL;
+        was_active = PJ_TRUE;
+    }
+    unlock_streams();
+
+    if (was_active)
         PJ_LOG(4, (THIS_FILE, "Qt render active stream stopped"));
     else
         PJ_LOG(4, (THIS_FILE, "Qt render passive stream stopped"));
@@ -421,11 +498,14 @@ static pj_status_t qt_stream_stop(pjmedia_vid_dev_stream *s)
 static pj_status_t qt_stream_destroy(pjmedia_vid_dev_stream *s)
 {
     struct qt_render_stream *qs = (struct qt_render_stream*)s;
-    struct qt_render_stream *expected = qs;
 
-    PJ_ASSERT_RETURN(qs != NULL, PJ_EINVAL);
+    CHECK_RETURN(qs != NULL, PJ_EINVAL);
 
-    atomic_compare_exchange_strong(&active_stream, &expected, NULL);
+    lock_streams();
+    if (active_stream == qs)
+        active_stream = NULL;
+    unlock_streams();
+
     pj_pool_release(qs->pool);
     return PJ_SUCCESS;
 }

@@ -10,8 +10,11 @@
 #include <pjmedia.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,6 +29,13 @@ struct Delivery {
 
 std::vector<Delivery> deliveries;
 std::vector<std::string> logLines;
+
+// For the stop-while-pushing case: how long a hand-over takes, how many have
+// begun, and how many were still running after the stream's stop returned.
+std::atomic<int> handOverMicros { 0 };
+std::atomic<int> handOvers { 0 };
+std::atomic<bool> stopReturned { false };
+std::atomic<int> handOversAfterStop { 0 };
 
 void captureLog(int, const char* data, int length)
 {
@@ -63,6 +73,10 @@ constexpr pj_uint32_t kUnknownFormat = PJMEDIA_FORMAT_PACK('Z', 'Z', 'Z', 'Z');
 
 extern "C" void deliverVideoFrame(const void* data, int length, int width, int height, pj_uint32_t format)
 {
+    ++handOvers;
+    std::this_thread::sleep_for(std::chrono::microseconds(handOverMicros.load()));
+    if (stopReturned.load())
+        ++handOversAfterStop;
     deliveries.push_back({ data, length, width, height, format });
 }
 
@@ -202,9 +216,8 @@ TEST_F(RenderDevice, DescribesOneRenderDeviceToPjmedia)
     EXPECT_TRUE(logged("Qt embedded renderer initialized (1 device(s))"));
 }
 
-// pjlib's assertion-with-return aborts where NDEBUG is off, so the refusals of
-// bad arguments are checked in builds that have it.
-#ifdef NDEBUG
+// Refused with a status and pjlib's assertion line, never an abort, whatever
+// the build.
 TEST_F(RenderDevice, RefusesBadArguments)
 {
     pjmedia_vid_dev_info info;
@@ -252,7 +265,6 @@ TEST_F(RenderDevice, StreamPoolFailureIsNoMemory)
     EXPECT_TRUE(logged("Assert failed: pool != ((void *)0)"));
     EXPECT_EQ(stream, nullptr);
 }
-#endif
 
 TEST_F(RenderDevice, FactoryWithoutPoolIsNull)
 {
@@ -425,6 +437,49 @@ TEST_F(RenderDevice, OnlyTheFirstStartedStreamDelivers)
     destroyStream(third);
     first->op->start(first);
     EXPECT_EQ(push(first, 460800).size(), 1u);
+}
+
+// pjsua stops a render stream on its own thread while the video conference's
+// clock may be halfway through pushing a frame into it; once stop returns,
+// no frame of that stream may still be on its way.
+TEST_F(RenderDevice, StopWaitsForTheFrameBeingHandedOn)
+{
+    pjmedia_vid_dev_stream* stream = createStream(PJMEDIA_FORMAT_I420, 640, 480);
+    std::vector<unsigned char> bytes(460800, 0x5a);
+    pjmedia_frame frame {};
+    frame.type = PJMEDIA_FRAME_TYPE_VIDEO;
+    frame.buf = bytes.data();
+    frame.size = bytes.size();
+
+    handOverMicros = 2000;
+    handOvers = 0;
+    handOversAfterStop = 0;
+    std::atomic<bool> quit { false };
+    ASSERT_EQ(stream->op->start(stream), PJ_SUCCESS);
+    std::thread clock([&] {
+        while (!quit) {
+            stream->op->put_frame(stream, &frame);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    for (int round = 0; round < 20; ++round) {
+        const int before = handOvers.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (handOvers.load() == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_GT(handOvers.load(), before) << "round " << round;
+
+        stream->op->stop(stream); // a hand-over has just begun
+        stopReturned = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // frames keep coming
+        stopReturned = false;
+        stream->op->start(stream);
+    }
+    quit = true;
+    clock.join();
+    handOverMicros = 0;
+    EXPECT_EQ(handOversAfterStop.load(), 0);
 }
 
 TEST_F(RenderDevice, FactoryDestroyReleasesTheActiveStream)
