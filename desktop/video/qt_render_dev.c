@@ -12,7 +12,11 @@
 #include <pj/string.h>
 #include <pjmedia/format.h>
 
-#include <threads.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
 
 #define THIS_FILE               "qt_render_dev.c"
 #define DEFAULT_CLOCK_RATE      90000
@@ -69,28 +73,35 @@ struct qt_render_stream
  */
 static struct qt_render_stream *active_stream = NULL;
 
-/* A C11 mutex made on first use and kept for the life of the process, like
- * the pointer it guards: a pjlib mutex would need a pool that outlives every
- * factory and every pjlib shutdown.
+/* The operating system's own lock, initialised statically so that it lives
+ * as long as the pointer it guards: a pjlib mutex would need a pool that
+ * outlives every factory and every pjlib shutdown.
  */
-static mtx_t stream_lock;
-static once_flag stream_lock_once = ONCE_FLAG_INIT;
-
-static void make_stream_lock(void)
-{
-    mtx_init(&stream_lock, mtx_plain);
-}
+#if defined(_WIN32)
+static SRWLOCK stream_lock = SRWLOCK_INIT;
 
 static void lock_streams(void)
 {
-    call_once(&stream_lock_once, &make_stream_lock);
-    mtx_lock(&stream_lock);
+    AcquireSRWLockExclusive(&stream_lock);
 }
 
 static void unlock_streams(void)
 {
-    mtx_unlock(&stream_lock);
+    ReleaseSRWLockExclusive(&stream_lock);
 }
+#else
+static pthread_mutex_t stream_lock = PTHREAD_MUTEX_INITIALIZER;
+
+static void lock_streams(void)
+{
+    pthread_mutex_lock(&stream_lock);
+}
+
+static void unlock_streams(void)
+{
+    pthread_mutex_unlock(&stream_lock);
+}
+#endif
 
 static const pjmedia_format_id qt_render_fmts[] =
 {
