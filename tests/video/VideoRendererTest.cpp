@@ -1,5 +1,6 @@
 // VideoRenderer: which frames it keeps, and which pictures it makes of them.
 
+#include "I420Converter.h"
 #include "VideoRenderer.h"
 
 #include <QSignalSpy>
@@ -59,6 +60,25 @@ private:
         renderer->deliverFrame(frame.data(), int(frame.size()), width, height, format);
     }
 
+    // Every pixel of `image` against the formula applied to the I420 `frame`,
+    // chroma read at (i / 2) * (w / 2) + j / 2.
+    static void expectFormula(const QImage& image, const std::vector<uchar>& frame)
+    {
+        const int w = image.width(), h = image.height();
+        const uchar* u = frame.data() + size_t(w) * h;
+        const uchar* v = u + size_t(w / 2) * (h / 2);
+        for (int i = 0; i < h; ++i) {
+            const uchar* line = image.constScanLine(i);
+            for (int j = 0; j < w; ++j) {
+                const size_t c = size_t(i / 2) * (w / 2) + j / 2;
+                const QRgb expected = referencePixel(frame[size_t(i) * w + j], u[c], v[c]);
+                const uchar* got = line + 4 * j;
+                if (qRgba(got[0], got[1], got[2], got[3]) != expected)
+                    QFAIL(qPrintable(QString("pixel %1,%2").arg(j).arg(i)));
+            }
+        }
+    }
+
 private slots:
     void init() { renderer->clear(); }
 
@@ -106,22 +126,6 @@ private slots:
         QVERIFY(renderer->currentImage().isNull());
     }
 
-    void showsI420OnlyWhenComplete()
-    {
-        std::vector<uchar> frame = flatI420(640, 480, 76, 85, 255);
-        QCOMPARE(frame.size(), size_t(460800));
-        deliver(frame, 640, 480, kI420);
-        const QImage image = renderer->currentImage();
-        QCOMPARE(image.size(), QSize(640, 480));
-        QCOMPARE(image.format(), QImage::Format_RGBA8888);
-
-        QSignalSpy ready(renderer, &VideoRenderer::frameReady);
-        frame.pop_back();
-        deliver(frame, 640, 480, kI420);
-        QCOMPARE(ready.count(), 1); // stored all the same
-        QVERIFY(renderer->currentImage().isNull());
-    }
-
     void convertsFullRangeYuv_data()
     {
         QTest::addColumn<int>("y");
@@ -147,61 +151,102 @@ private slots:
         QCOMPARE(image.pixel(1, 1), referencePixel(y, u, v));
     }
 
-    // Every chroma pair in one frame: 2 x 2 blocks with U the block column and
-    // V the block row, luma varying, compared pixel by pixel.
-    void convertsEveryChromaPairAtItsPlace()
+    // Every Y, U and V combination in one 4096 x 4096 frame, compared pixel by
+    // pixel with the formula: chroma sample s holds the pair s % 65536, and
+    // its 2 x 2 block the four luma values 4 * (s / 65536) + 0..3.
+    void convertsEveryYuvTripleAtItsPlace()
     {
-        const int w = 512, h = 512;
+        const int w = 4096, h = 4096, cw = w / 2;
         std::vector<uchar> frame(size_t(w) * h * 3 / 2);
-        for (int i = 0; i < h; ++i)
-            for (int j = 0; j < w; ++j)
-                frame[size_t(i) * w + j] = uchar((i * 7 + j * 13) & 0xff);
-        uchar* u = frame.data() + w * h;
-        uchar* v = u + (w / 2) * (h / 2);
-        for (int row = 0; row < h / 2; ++row)
-            for (int col = 0; col < w / 2; ++col) {
-                u[row * (w / 2) + col] = uchar(col);
-                v[row * (w / 2) + col] = uchar(row);
-            }
+        uchar* u = frame.data() + size_t(w) * h;
+        uchar* v = u + size_t(cw) * (h / 2);
+        for (size_t s = 0; s < size_t(cw) * (h / 2); ++s) {
+            u[s] = uchar(s & 0xff);
+            v[s] = uchar((s >> 8) & 0xff);
+            const size_t row = 2 * (s / cw), col = 2 * (s % cw);
+            const uchar luma = uchar(4 * (s >> 16));
+            frame[row * w + col] = luma;
+            frame[row * w + col + 1] = luma + 1;
+            frame[(row + 1) * w + col] = luma + 2;
+            frame[(row + 1) * w + col + 1] = luma + 3;
+        }
         deliver(frame, w, h, kI420);
 
         const QImage image = renderer->currentImage();
         QCOMPARE(image.size(), QSize(w, h));
-        for (int i = 0; i < h; ++i)
-            for (int j = 0; j < w; ++j) {
-                const QRgb expected = referencePixel(frame[size_t(i) * w + j], j / 2, i / 2);
-                if (image.pixel(j, i) != expected)
-                    QFAIL(qPrintable(QString("pixel %1,%2").arg(j).arg(i)));
-            }
+        expectFormula(image, frame);
     }
 
-    // The conversion reads chroma at (i / 2) * (w / 2) + j / 2, which for odd
-    // sizes reaches past (w / 2) * (h / 2) samples per plane.
-    void oddI420NeedsEveryByteItReads_data()
+    // Odd sizes and widths that leave a remainder after whole groups of pixels.
+    void convertsEverySizeExactly_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::addColumn<int>("shortLength"); // planes' nominal size, too short
-        QTest::addColumn<int>("fullLength");  // every byte read
-        QTest::newRow("3 x 3") << 3 << 3 << 11 << 13;
-        QTest::newRow("5 x 2") << 5 << 2 << 14 << 15;
-        QTest::newRow("2 x 5") << 2 << 5 << 14 << 15;
-        QTest::newRow("1 x 1") << 1 << 1 << 1 << 2;
+        for (int width : { 1, 2, 3, 7, 15, 16, 17, 31, 33, 47, 640, 641 })
+            for (int height : { 1, 2, 3, 5 })
+                QTest::addRow("%d x %d", width, height) << width << height;
     }
 
-    void oddI420NeedsEveryByteItReads()
+    void convertsEverySizeExactly()
     {
         QFETCH(int, width);
         QFETCH(int, height);
-        QFETCH(int, shortLength);
-        QFETCH(int, fullLength);
-        std::vector<uchar> frame(size_t(shortLength), 128);
+        std::vector<uchar> frame(size_t(I420Converter::bytesRead(width, height)));
+        for (size_t i = 0; i < frame.size(); ++i)
+            frame[i] = uchar((i * 151 + (i >> 3) * 17) & 0xff);
         deliver(frame, width, height, kI420);
-        QVERIFY(renderer->currentImage().isNull());
+        const QImage image = renderer->currentImage();
+        QCOMPARE(image.size(), QSize(width, height));
+        expectFormula(image, frame);
+    }
 
-        frame.assign(size_t(fullLength), 128);
-        deliver(frame, width, height, kI420);
-        QCOMPARE(renderer->currentImage().size(), QSize(width, height));
+    // A frame too short for the picture it claims is kept (and announced) but
+    // shows nothing; its bytes are never read past their end. The conversion
+    // reads chroma at (i / 2) * (w / 2) + j / 2, which for odd sizes reaches
+    // past the planes' nominal (w / 2) * (h / 2) samples.
+    void showsOnlyFramesLongEnough_data()
+    {
+        QTest::addColumn<uint>("format");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("I420 640 x 480") << uint(kI420) << 640 << 480 << 460800 << true;
+        QTest::newRow("I420 640 x 480, a byte short") << uint(kI420) << 640 << 480 << 460799 << false;
+        QTest::newRow("I420 640 x 480, luma only") << uint(kI420) << 640 << 480 << 307200 << false;
+        QTest::newRow("I420 3 x 3, nominal planes") << uint(kI420) << 3 << 3 << 11 << false;
+        QTest::newRow("I420 3 x 3, every byte read") << uint(kI420) << 3 << 3 << 13 << true;
+        QTest::newRow("I420 5 x 2, nominal planes") << uint(kI420) << 5 << 2 << 14 << false;
+        QTest::newRow("I420 5 x 2, every byte read") << uint(kI420) << 5 << 2 << 15 << true;
+        QTest::newRow("I420 2 x 5, nominal planes") << uint(kI420) << 2 << 5 << 14 << false;
+        QTest::newRow("I420 2 x 5, every byte read") << uint(kI420) << 2 << 5 << 15 << true;
+        QTest::newRow("I420 1 x 1, luma only") << uint(kI420) << 1 << 1 << 1 << false;
+        QTest::newRow("I420 1 x 1, every byte read") << uint(kI420) << 1 << 1 << 2 << true;
+        QTest::newRow("RGBA 3 x 2") << uint(kRgba) << 3 << 2 << 24 << true;
+        QTest::newRow("RGBA 3 x 2, a byte short") << uint(kRgba) << 3 << 2 << 23 << false;
+        QTest::newRow("RGBA 4096 x 4096, one line") << uint(kRgba) << 4096 << 4096 << 4096 * 4 << false;
+        QTest::newRow("RGB3 3 x 2") << uint(kRgb24) << 3 << 2 << 18 << true;
+        QTest::newRow("RGB3 3 x 2, a byte short") << uint(kRgb24) << 3 << 2 << 17 << false;
+        QTest::newRow("RGB3 5 x 3, as if RGBA-sized") << uint(kRgb24) << 5 << 3 << 60 << true;
+    }
+
+    void showsOnlyFramesLongEnough()
+    {
+        QFETCH(uint, format);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, length);
+        QFETCH(bool, shown);
+        QSignalSpy ready(renderer, &VideoRenderer::frameReady);
+        deliver(std::vector<uchar>(size_t(length), 128), width, height, format);
+        QCOMPARE(ready.count(), 1);
+
+        const QImage image = renderer->currentImage();
+        QCOMPARE(image.isNull(), !shown);
+        if (shown) {
+            QCOMPARE(image.size(), QSize(width, height));
+            QCOMPARE(image.format(), format == kRgb24 ? QImage::Format_RGB888 : QImage::Format_RGBA8888);
+        }
     }
 
     void packedRgbIsCopiedOut_data()
@@ -231,11 +276,6 @@ private slots:
         std::vector<uchar> other(frame.size(), 0);
         deliver(other, w, h, format);
         QCOMPARE(qRed(image.pixel(w - 1, h - 1)), last * 10); // owns its pixels
-
-        // Fewer bytes than the picture claims: nothing is read past the end.
-        other.pop_back();
-        deliver(other, w, h, format);
-        QVERIFY(renderer->currentImage().isNull());
     }
 
     void keepsFormatsItCannotShow_data()
