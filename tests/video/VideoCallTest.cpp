@@ -1,21 +1,24 @@
 // Remote video of real calls reaches VideoRenderer through the Qt render
-// device: the engine starts with the device registered by its hook, its
-// account places video calls, and a pjsua peer on 127.0.0.1 (video_peer)
-// answers and sends colour bars.
+// device and is painted by a VideoItem: the engine starts with the device
+// registered by its hook, its account places video calls, and a pjsua peer on
+// 127.0.0.1 (video_peer) answers and sends pjmedia's colour bars.
 
 #include "AccountConfig.h"
 #include "CallInfo.h"
+#include "ColourBars.h"
 #include "PeerProcess.h"
 #include "QtRenderRegistration.h"
 #include "SipAccount.h"
 #include "SipCall.h"
 #include "SipEngine.h"
+#include "VideoItem.h"
 #include "VideoRenderer.h"
 
 #include <gtest/gtest.h>
 #include <pjsua-lib/pjsua.h>
 
-#include <QSet>
+#include <QGuiApplication>
+#include <QQuickWindow>
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +34,9 @@ using testsupport::PeerProcess;
 
 namespace {
 
+const QRgb kBackground = qRgb(13, 13, 26);
+
+// Polls `condition`, letting queued signals (the item's repaint requests) run.
 template <typename Condition>
 bool waitFor(Condition condition, std::chrono::milliseconds timeout)
 {
@@ -38,18 +44,10 @@ bool waitFor(Condition condition, std::chrono::milliseconds timeout)
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        std::this_thread::sleep_for(20ms);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(10ms);
     }
     return true;
-}
-
-int distinctColours(const QImage& image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 8)
-        for (int x = 0; x < image.width(); x += 8)
-            colours.insert(image.pixel(x, y));
-    return colours.size();
 }
 
 class VideoCall : public ::testing::Test {
@@ -80,7 +78,7 @@ protected:
         ASSERT_TRUE(peer_->waitForOutput("READY", 10s)) << peer_->output();
     }
 
-    // Calls the peer and waits for `frames` frames; the picture then shown.
+    // Calls the peer and waits for `frames` frames; the picture then kept.
     QImage receivePicture(SipAccount& account, int& call, int frames = 20)
     {
         VideoRenderer::instance()->clear();
@@ -92,6 +90,51 @@ protected:
             return QImage();
         }
         return VideoRenderer::instance()->currentImage();
+    }
+
+    // The call's remote video goes through the Qt device as I420 frames of
+    // `size`, and the renderer shows a picture of that size.
+    void expectRemoteVideo(int call, const QImage& picture, QSize size)
+    {
+        EXPECT_EQ(picture.size(), size);
+        const pjsua_vid_win_id window = pjsua_call_get_vid_win(call);
+        ASSERT_NE(window, PJSUA_INVALID_ID);
+        pjsua_vid_win_info info;
+        ASSERT_EQ(pjsua_vid_win_get_info(window, &info), PJ_SUCCESS);
+        EXPECT_EQ(info.rdr_dev, SipEngine::instance().videoRenderDevice());
+        EXPECT_EQ(QSize(int(info.size.w), int(info.size.h)), size) << "the size the render stream keeps";
+        pjsua_vid_conf_port_info port;
+        ASSERT_EQ(pjsua_vid_conf_get_port_info(info.slot_id, &port), PJ_SUCCESS);
+        EXPECT_EQ(port.format.id, PJMEDIA_FORMAT_I420);
+        EXPECT_EQ(QSize(int(port.format.det.vid.size.w), int(port.format.det.vid.size.h)), size);
+    }
+
+    // A VideoItem filling a 320 x 320 offscreen window paints the bars at
+    // `picture` and the background everywhere else.
+    void expectBarsInItem(const QRect& picture)
+    {
+        QQuickWindow window;
+        window.resize(320, 320);
+        VideoItem item(window.contentItem());
+        item.setSize(QSizeF(320, 320));
+        window.show();
+
+        QImage grabbed;
+        const bool painted = waitFor(
+            [&] {
+                grabbed = window.grabWindow();
+                return !grabbed.isNull() && grabbed.pixel(picture.center()) != kBackground;
+            },
+            5s);
+        ASSERT_TRUE(painted) << "the item never showed the picture";
+        ASSERT_EQ(grabbed.size(), QSize(320, 320));
+
+        EXPECT_EQ(colourbars::checkBars(grabbed, picture, 40).toStdString(), "");
+        // The scaler may blend the picture's outermost line into the band.
+        const QRect above(0, 0, 320, picture.top() - 1);
+        const QRect below(0, picture.bottom() + 2, 320, 320 - picture.bottom() - 2);
+        EXPECT_EQ(colourbars::checkFilled(grabbed, above, kBackground).toStdString(), "") << "band above";
+        EXPECT_EQ(colourbars::checkFilled(grabbed, below, kBackground).toStdString(), "") << "band below";
     }
 
     void TearDown() override
@@ -147,16 +190,16 @@ TEST_F(VideoCall, HookRegistersTheQtRenderDevice)
 // once the first call's render stream is gone.
 TEST_F(VideoCall, RemotePictureReachesTheRendererInConsecutiveCalls)
 {
-    ASSERT_NO_FATAL_FAILURE(startPeer());
+    ASSERT_NO_FATAL_FAILURE(startPeer("640x480"));
     const std::unique_ptr<SipAccount> account = videoAccount();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("call " + std::to_string(round + 1));
         int call = -1;
         const QImage picture = receivePicture(*account, call);
         ASSERT_FALSE(picture.isNull());
-        EXPECT_GE(picture.width(), 176);
-        EXPECT_GE(picture.height(), 144);
-        EXPECT_GE(distinctColours(picture), 4) << "colour bars, not a blank picture";
+        expectRemoteVideo(call, picture, QSize(640, 480));
+        EXPECT_EQ(colourbars::checkBars(picture, picture.rect(), 40).toStdString(), "");
+        expectBarsInItem(QRect(0, 40, 320, 240));
 
         ASSERT_TRUE(SipCall::hangupCall(call, 0));
         ASSERT_TRUE(waitFor([&] { return callGone(call); }, 5s));
@@ -177,6 +220,16 @@ TEST_F(VideoCall, PictureTakesTheSizeTheRemoteSends)
     int call = -1;
     const QImage picture = receivePicture(*account, call);
     ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.size(), QSize(640, 360));
-    EXPECT_GE(distinctColours(picture), 4);
+    expectRemoteVideo(call, picture, QSize(640, 360));
+    expectBarsInItem(QRect(0, 70, 320, 180));
+}
+
+// The item needs a GUI application; the tests draw offscreen.
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
 }

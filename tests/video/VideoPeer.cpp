@@ -1,8 +1,11 @@
 // A SIP peer for video tests: answers every call with 200 and sends the
 // colour bars of pjmedia's test camera. pjproject's pjsua sample app cannot
-// do this here: pjsua ties a camera to a preview window, which needs a
-// render device, and this pjproject build has none. This peer registers the
-// Qt render device as that device and throws its frames away.
+// do this here: pjsua sends a camera only through a preview window and takes
+// in video only through a stream window, both made on a render device, and
+// this pjproject build has none (no SDL). Its video then fails with "Unable
+// to find default video device", or "Invalid video device" when
+// --vrender-dev names a camera. This peer registers the Qt render device as
+// that device and throws its frames away.
 //
 // Usage: video_peer <sip port> <rtp port> [<width>x<height>]. Listens on
 // 127.0.0.1 only, sends pictures of the given size (else the codecs' own),
