@@ -468,8 +468,12 @@ static pj_status_t qt_stream_put_frame(pjmedia_vid_dev_stream *s,
     height = (int)qs->vafp.size.h;
     length = (int)(pj_int32_t)frame->size;
 
+    /* Unsigned 64-bit arithmetic: a resize may name any size, and the
+     * product must not overflow an int.
+     */
     if (qs->param.fmt.id == PJMEDIA_FORMAT_I420 && length > 0 &&
-        length != width * height * 3 / 2)
+        (pj_uint64_t)length !=
+            (pj_uint64_t)qs->vafp.size.w * qs->vafp.size.h * 3 / 2)
     {
         for (i = 0; i < PJ_ARRAY_SIZE(qt_render_i420_sizes); ++i) {
             if (qt_render_i420_sizes[i].bytes == length) {
