@@ -102,6 +102,9 @@ private slots:
     void recordWithoutServerOrUserIsRefused_data();
     void recordWithoutServerOrUserIsRefused();
     void refusedCreationIsAFailure();
+    void formFieldsAreTakenAsGiven();
+    void provisionedAccountKeepsItsOwnFlags_data();
+    void provisionedAccountKeepsItsOwnFlags();
     void pendingEditFollowsTheRegistrationResult_data();
     void pendingEditFollowsTheRegistrationResult();
     void refusedEditFallsBackToTheSavedAccount();
@@ -283,6 +286,63 @@ void SipControllerTest::refusedCreationIsAFailure()
     controller.registerAccount("127.0.0.1:5999", "carol", "pw", "", "UDP", "", "", 0);
     QCOMPARE(timeline.events, QStringList { "registration -1 unregistered Failed to create SIP account" });
     QVERIFY(!controller.hasAccount()); // nothing saved
+}
+
+void SipControllerTest::formFieldsAreTakenAsGiven()
+{
+    auto registrar = registrarAnswering(200);
+    const QString server = QString::fromStdString(registrar->hostPort());
+    SipController controller;
+    // The shortest form: no proxy, no authentication user, expiry 300, no SRTP policy.
+    controller.registerAccount(server, "erin", "pw", "", "udp");
+    QCOMPARE(controller.statusText(), QStringLiteral("Registering..."));
+
+    auto store = openStore();
+    QCOMPARE(store->value("account/transport").toString(), QStringLiteral("udp"));
+    QCOMPARE(store->value("account/srtpPolicy").toString(), QString());
+    QCOMPARE(store->value("account/registrationExpiry").toInt(), 300);
+    QCOMPARE(store->value("account/outboundProxy").toString(), QString());
+    QCOMPARE(store->value("account/authUsername").toString(), QString());
+    QCOMPARE(controller.savedTransport(), QStringLiteral("UDP"));
+    QCOMPARE(controller.account()->config().srtpPolicy, 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(controller.isRegistered(), kRegistrationTimeoutMs);
+    QCOMPARE(controller.statusText(), QStringLiteral("UDP | erin@%1").arg(server));
+}
+
+void SipControllerTest::provisionedAccountKeepsItsOwnFlags_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("first set-up: saved at once") << false;
+    QTest::newRow("while editing: saved once it registers") << true;
+}
+
+void SipControllerTest::provisionedAccountKeepsItsOwnFlags()
+{
+    QFETCH(bool, editing);
+    auto saved = registrarAnswering(200);
+    auto provisioning = registrarAnswering(200);
+    SipController controller;
+    registerSaved(controller, *saved);
+    if (editing)
+        controller.editAccount();
+
+    QVariantMap reply = accountAt(*provisioning, " frank ");
+    reply.insert("provisioned", false);
+    reply.insert("allowManualEdit", false);
+    reply.insert("chatEnabled", false);
+    Timeline timeline(controller);
+    controller.submitProvisioned(reply);
+    QCOMPARE(timeline.events, QStringList { "registration 0 unregistered Registering..." });
+    QCOMPARE(controller.savedUsername(), editing ? QStringLiteral("alice") : QStringLiteral("frank"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(controller.isRegistered(), kRegistrationTimeoutMs);
+    QVERIFY(!controller.editingExistingAccount());
+    const QVariantMap account = controller.savedAccount();
+    QCOMPARE(account.value("username"), QVariant("frank"));
+    QCOMPARE(account.value("provisioned"), QVariant(true));
+    QCOMPARE(account.value("allowManualEdit"), QVariant(false));
+    QCOMPARE(account.value("chatEnabled"), QVariant(false));
 }
 
 void SipControllerTest::pendingEditFollowsTheRegistrationResult_data()
