@@ -36,6 +36,22 @@ namespace {
 
 const QRgb kBackground = qRgb(13, 13, 26);
 
+// The "[App]" lines written while the engine starts (the hook's), each after
+// its level ("info: ", "warning: "); every line still goes on to the handler
+// that was installed before.
+std::vector<std::string> appLines;
+QtMessageHandler previousHandler = nullptr;
+
+void captureAppLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith("[App]")) {
+        const char* level = type == QtInfoMsg ? "info: " : type == QtWarningMsg ? "warning: " : "other: ";
+        appLines.push_back(level + message.toStdString());
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
 // Polls `condition`, letting queued signals (the item's repaint requests) run.
 template <typename Condition>
 bool waitFor(Condition condition, std::chrono::milliseconds timeout)
@@ -59,7 +75,11 @@ protected:
 
         SipEngine& engine = SipEngine::instance();
         engine.setPostInitHook(&registerQtRenderDevice);
-        ASSERT_TRUE(engine.initialize("Telvanta/1.1.4"));
+        appLines.clear();
+        previousHandler = qInstallMessageHandler(&captureAppLines);
+        const bool started = engine.initialize("Telvanta/1.1.4");
+        qInstallMessageHandler(previousHandler);
+        ASSERT_TRUE(started);
         ASSERT_TRUE(engine.createTransport(0, 0));
     }
 
@@ -184,6 +204,12 @@ TEST_F(VideoCall, HookRegistersTheQtRenderDevice)
     EXPECT_STREQ(info.driver, "Qt");
     EXPECT_STREQ(info.name, "Qt embedded renderer");
     EXPECT_EQ(info.dir, PJMEDIA_DIR_RENDER);
+
+    const std::vector<std::string> expected {
+        "info: [App] Qt embedded video render device registered",
+        "info: [App] Qt render device found at index " + std::to_string(device),
+    };
+    EXPECT_EQ(appLines, expected);
 }
 
 // Two calls one after the other: the second must find the device free again
