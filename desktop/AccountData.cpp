@@ -1,14 +1,14 @@
 #include "AccountData.h"
 
 #include "ProtectedPassword.h"
+#include "SettingsKeys.h"
 
 #include <QSettings>
 
+using namespace SettingsKeys;
+
 namespace {
 
-const QString kDefaultTransport = QStringLiteral("UDP");
-const QString kDefaultSrtpPolicy = QStringLiteral("disabled");
-constexpr int kDefaultExpiry = 300;
 constexpr int kMinimumExpiry = 30;
 
 std::string utf8(const QString& text)
@@ -25,8 +25,8 @@ bool sameWord(const QString& text, const char* word)
 } // namespace
 
 AccountData::AccountData()
-    : transport(kDefaultTransport)
-    , srtpPolicy(kDefaultSrtpPolicy)
+    : transport(AccountTransport.defaultValue)
+    , srtpPolicy(AccountSrtpPolicy.defaultValue)
 {
 }
 
@@ -37,40 +37,36 @@ AccountData AccountData::fromVariantMap(const QVariantMap& values)
     account.username = values.value(QStringLiteral("username"), QString()).toString().trimmed();
     account.password = values.value(QStringLiteral("password"), QString()).toString();
     account.displayName = values.value(QStringLiteral("displayName"), QString()).toString().trimmed();
-    account.transport = values.value(QStringLiteral("transport"), kDefaultTransport).toString().toUpper();
+    account.transport = values.value(QStringLiteral("transport"), AccountTransport.defaultValue).toString().toUpper();
     account.outboundProxy = values.value(QStringLiteral("outboundProxy"), QString()).toString().trimmed();
     account.authUsername = values.value(QStringLiteral("authUsername"), QString()).toString().trimmed();
-    account.registrationExpiry = values.value(QStringLiteral("registrationExpiry"), kDefaultExpiry).toInt();
+    account.registrationExpiry = values.value(QStringLiteral("registrationExpiry"), AccountRegistrationExpiry.defaultValue).toInt();
     if (account.registrationExpiry < kMinimumExpiry)
-        account.registrationExpiry = kDefaultExpiry;
-    account.srtpPolicy = values.value(QStringLiteral("srtpPolicy"), kDefaultSrtpPolicy).toString().toLower();
-    account.provisioned = values.value(QStringLiteral("provisioned"), false).toBool();
-    account.allowManualEdit = values.value(QStringLiteral("allowManualEdit"), true).toBool();
-    account.chatEnabled = values.value(QStringLiteral("chatEnabled"), true).toBool();
+        account.registrationExpiry = AccountRegistrationExpiry.defaultValue;
+    account.srtpPolicy = values.value(QStringLiteral("srtpPolicy"), AccountSrtpPolicy.defaultValue).toString().toLower();
+    account.provisioned = values.value(QStringLiteral("provisioned"), AccountProvisioned.defaultValue).toBool();
+    account.allowManualEdit = values.value(QStringLiteral("allowManualEdit"), AccountAllowManualEdit.defaultValue).toBool();
+    account.chatEnabled = values.value(QStringLiteral("chatEnabled"), ChatEnabled.defaultValue).toBool();
     return account;
 }
 
 AccountData AccountData::load(QSettings& settings, Password password)
 {
+    // Read as stored and cleaned by fromVariantMap like any other input.
     QVariantMap values;
-    values.insert(QStringLiteral("server"), settings.value(QStringLiteral("account/server"), QString()));
-    values.insert(QStringLiteral("username"), settings.value(QStringLiteral("account/username"), QString()));
+    values.insert(QStringLiteral("server"), AccountServer.readRaw(settings));
+    values.insert(QStringLiteral("username"), AccountUsername.readRaw(settings));
     if (password == Password::Unprotect)
-        values.insert(QStringLiteral("password"),
-                      unprotectPassword(settings.value(QStringLiteral("account/password"), QString()).toString()));
-    values.insert(QStringLiteral("displayName"), settings.value(QStringLiteral("account/displayName"), QString()));
-    values.insert(QStringLiteral("transport"), settings.value(QStringLiteral("account/transport"), kDefaultTransport));
-    values.insert(QStringLiteral("outboundProxy"),
-                  settings.value(QStringLiteral("account/outboundProxy"), QString()));
-    values.insert(QStringLiteral("authUsername"), settings.value(QStringLiteral("account/authUsername"), QString()));
-    values.insert(QStringLiteral("registrationExpiry"),
-                  settings.value(QStringLiteral("account/registrationExpiry"), kDefaultExpiry));
-    values.insert(QStringLiteral("srtpPolicy"),
-                  settings.value(QStringLiteral("account/srtpPolicy"), kDefaultSrtpPolicy));
-    values.insert(QStringLiteral("provisioned"), settings.value(QStringLiteral("account/provisioned"), false));
-    values.insert(QStringLiteral("allowManualEdit"),
-                  settings.value(QStringLiteral("account/allowManualEdit"), true));
-    values.insert(QStringLiteral("chatEnabled"), settings.value(QStringLiteral("features/chatEnabled"), true));
+        values.insert(QStringLiteral("password"), unprotectPassword(AccountPassword.read(settings)));
+    values.insert(QStringLiteral("displayName"), AccountDisplayName.readRaw(settings));
+    values.insert(QStringLiteral("transport"), AccountTransport.readRaw(settings));
+    values.insert(QStringLiteral("outboundProxy"), AccountOutboundProxy.readRaw(settings));
+    values.insert(QStringLiteral("authUsername"), AccountAuthUsername.readRaw(settings));
+    values.insert(QStringLiteral("registrationExpiry"), AccountRegistrationExpiry.readRaw(settings));
+    values.insert(QStringLiteral("srtpPolicy"), AccountSrtpPolicy.readRaw(settings));
+    values.insert(QStringLiteral("provisioned"), AccountProvisioned.readRaw(settings));
+    values.insert(QStringLiteral("allowManualEdit"), AccountAllowManualEdit.readRaw(settings));
+    values.insert(QStringLiteral("chatEnabled"), ChatEnabled.readRaw(settings));
     return fromVariantMap(values);
 }
 
@@ -81,18 +77,18 @@ bool AccountData::isValid() const
 
 void AccountData::save(QSettings& settings) const
 {
-    settings.setValue(QStringLiteral("account/server"), server);
-    settings.setValue(QStringLiteral("account/username"), username);
-    settings.setValue(QStringLiteral("account/password"), protectPassword(password));
-    settings.setValue(QStringLiteral("account/displayName"), displayName);
-    settings.setValue(QStringLiteral("account/transport"), transport);
-    settings.setValue(QStringLiteral("account/outboundProxy"), outboundProxy);
-    settings.setValue(QStringLiteral("account/authUsername"), authUsername);
-    settings.setValue(QStringLiteral("account/registrationExpiry"), registrationExpiry);
-    settings.setValue(QStringLiteral("account/srtpPolicy"), srtpPolicy);
-    settings.setValue(QStringLiteral("account/provisioned"), provisioned);
-    settings.setValue(QStringLiteral("account/allowManualEdit"), allowManualEdit);
-    settings.setValue(QStringLiteral("features/chatEnabled"), chatEnabled);
+    AccountServer.write(settings, server);
+    AccountUsername.write(settings, username);
+    AccountPassword.write(settings, protectPassword(password));
+    AccountDisplayName.write(settings, displayName);
+    AccountTransport.write(settings, transport);
+    AccountOutboundProxy.write(settings, outboundProxy);
+    AccountAuthUsername.write(settings, authUsername);
+    AccountRegistrationExpiry.write(settings, registrationExpiry);
+    AccountSrtpPolicy.write(settings, srtpPolicy);
+    AccountProvisioned.write(settings, provisioned);
+    AccountAllowManualEdit.write(settings, allowManualEdit);
+    ChatEnabled.write(settings, chatEnabled);
     settings.sync();
 }
 
@@ -137,8 +133,8 @@ orbivoice::AccountConfig AccountData::toEngineConfig(QSettings& settings) const
         config.srtpPolicy = 1;
     else
         config.srtpPolicy = 0;
-    config.stunServer = utf8(settings.value(QStringLiteral("network/stunServer"), QString()).toString());
-    config.rtcpEnabled = settings.value(QStringLiteral("network/enableRtcp"), true).toBool();
-    config.rtcpMux = settings.value(QStringLiteral("network/enableRtcpMux"), false).toBool();
+    config.stunServer = utf8(StunServer.read(settings));
+    config.rtcpEnabled = EnableRtcp.read(settings);
+    config.rtcpMux = EnableRtcpMux.read(settings);
     return config;
 }

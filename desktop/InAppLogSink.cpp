@@ -1,6 +1,6 @@
 #include "InAppLogSink.h"
 
-#include "SettingsController.h"
+#include "InAppLog.h"
 
 #include <atomic>
 #include <thread>
@@ -9,21 +9,21 @@ namespace InAppLogSink {
 
 namespace {
 
-std::atomic<SettingsController*> attached { nullptr };
-// Appends under way. Raised before the controller is read, so once detach has
+std::atomic<InAppLog*> attached { nullptr };
+// Appends under way. Raised before the log is read, so once detach has
 // cleared the pointer and seen zero no append can still reach the old one.
 std::atomic<int> appending { 0 };
 
 } // namespace
 
-void attach(SettingsController* controller)
+void attach(InAppLog* log)
 {
-    attached.store(controller);
+    attached.store(log);
 }
 
-void detach(SettingsController* controller)
+void detach(InAppLog* log)
 {
-    SettingsController* expected = controller;
+    InAppLog* expected = log;
     attached.compare_exchange_strong(expected, nullptr);
     while (appending.load() != 0)
         std::this_thread::yield();
@@ -32,11 +32,11 @@ void detach(SettingsController* controller)
 bool append(const QString& line)
 {
     appending.fetch_add(1);
-    SettingsController* controller = attached.load();
-    if (controller)
-        controller->appendLog(line);
+    InAppLog* log = attached.load();
+    if (log)
+        log->append(line);
     appending.fetch_sub(1);
-    return controller != nullptr;
+    return log != nullptr;
 }
 
 } // namespace InAppLogSink

@@ -1,18 +1,22 @@
 #include "SettingsController.h"
 
 #include "InAppLogSink.h"
+#include "SettingsKeys.h"
 #include "SipEngine.h"
+
+using namespace SettingsKeys;
 
 SettingsController::SettingsController(QObject* parent)
     : QObject(parent)
-    , settings_(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Telvanta"), QStringLiteral("Telvanta"))
 {
+    // Direct: an append announces itself on the thread that logged the line.
+    connect(&log_, &InAppLog::linesAppended, this, &SettingsController::logTextChanged, Qt::DirectConnection);
 }
 
 SettingsController::~SettingsController()
 {
     // The message handler may still log from other threads while we go away.
-    InAppLogSink::detach(this);
+    InAppLogSink::detach(&log_);
 }
 
 void SettingsController::setDarkMode(bool enabled)
@@ -41,59 +45,56 @@ void SettingsController::setTurnServer(const QString& server)
 
 void SettingsController::setConsoleLogEnabled(bool enabled)
 {
-    if (consoleLogEnabled_.load() == enabled)
+    if (log_.isAnnouncing() == enabled)
         return;
-    consoleLogEnabled_.store(enabled);
+    log_.setAnnouncing(enabled);
     emit consoleLogEnabledChanged();
 }
 
 QString SettingsController::logText() const
 {
-    QMutexLocker lock(&logMutex_);
-    return logLines_.join(QLatin1Char('\n'));
+    return log_.text();
 }
 
 QString SettingsController::activeTransport() const
 {
-    return settings_.value(QStringLiteral("account/transport"), QStringLiteral("UDP")).toString().toUpper();
+    return AccountTransport.read(settings_).toUpper();
 }
 
 bool SettingsController::isProvisioned() const
 {
-    return settings_.value(QStringLiteral("account/provisioned"), false).toBool();
+    return AccountProvisioned.read(settings_);
 }
 
 bool SettingsController::allowManualEdit() const
 {
     if (!isProvisioned())
         return true;
-    return settings_.value(QStringLiteral("account/allowManualEdit"), false).toBool();
+    // A provisioned account is locked unless the server said otherwise.
+    return settings_.value(AccountAllowManualEdit.key(), false).toBool();
 }
 
 QString SettingsController::activeSrtpPolicy() const
 {
-    return settings_.value(QStringLiteral("account/srtpPolicy"), QStringLiteral("disabled")).toString();
+    return AccountSrtpPolicy.read(settings_);
 }
 
 bool SettingsController::chatEnabled() const
 {
-    return settings_.value(QStringLiteral("features/chatEnabled"), true).toBool();
+    return ChatEnabled.read(settings_);
 }
 
 void SettingsController::clearLog()
 {
-    {
-        QMutexLocker lock(&logMutex_);
-        logLines_.clear();
-    }
+    log_.clear();
     emit logTextChanged();
 }
 
 void SettingsController::save()
 {
-    settings_.setValue(QStringLiteral("ui/darkMode"), darkMode_);
-    settings_.setValue(QStringLiteral("network/stunServer"), stunServer_);
-    settings_.setValue(QStringLiteral("network/turnServer"), turnServer_);
+    DarkMode.write(settings_, darkMode_);
+    StunServer.write(settings_, stunServer_);
+    TurnServer.write(settings_, turnServer_);
     settings_.sync();
 
     orbivoice::SipEngine& engine = orbivoice::SipEngine::instance();
@@ -103,9 +104,9 @@ void SettingsController::save()
 
 void SettingsController::load()
 {
-    darkMode_ = settings_.value(QStringLiteral("ui/darkMode"), false).toBool();
-    stunServer_ = settings_.value(QStringLiteral("network/stunServer"), QString()).toString();
-    turnServer_ = settings_.value(QStringLiteral("network/turnServer"), QString()).toString();
+    darkMode_ = DarkMode.read(settings_);
+    stunServer_ = StunServer.read(settings_);
+    turnServer_ = TurnServer.read(settings_);
     emit darkModeChanged();
     emit settingsChanged();
 }
@@ -124,16 +125,4 @@ void SettingsController::setSetting(const QString& key, const QVariant& value)
 {
     settings_.setValue(key, value);
     settings_.sync();
-}
-
-void SettingsController::appendLog(const QString& line)
-{
-    {
-        QMutexLocker lock(&logMutex_);
-        logLines_.append(line);
-        while (logLines_.size() > kMaxLogLines)
-            logLines_.removeFirst();
-    }
-    if (consoleLogEnabled_.load())
-        emit logTextChanged();
 }

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QMutex>
+#include "AppSettings.h"
+#include "InAppLog.h"
+
 #include <QObject>
-#include <QSettings>
-#include <QStringList>
 #include <QVariant>
 
-#include <atomic>
-
 // User-interface and network settings for QML, generic access to the saved
-// settings, read-only facts of the saved account, and the in-app log (the
-// last lines that went through the process's message handler).
+// settings, read-only facts of the saved account, and the in-app log that it
+// owns and shows.
 class SettingsController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool darkMode READ darkMode WRITE setDarkMode NOTIFY darkModeChanged)
@@ -25,8 +23,6 @@ class SettingsController : public QObject {
     Q_PROPERTY(bool chatEnabled READ chatEnabled NOTIFY settingsChanged)
 
 public:
-    static constexpr int kMaxLogLines = 500;
-
     explicit SettingsController(QObject* parent = nullptr);
     ~SettingsController() override;
 
@@ -36,7 +32,7 @@ public:
     void setStunServer(const QString& server);
     QString turnServer() const { return turnServer_; }
     void setTurnServer(const QString& server);
-    bool consoleLogEnabled() const { return consoleLogEnabled_.load(); }
+    bool consoleLogEnabled() const { return log_.isAnnouncing(); }
     void setConsoleLogEnabled(bool enabled);
     QString logText() const;
 
@@ -54,7 +50,9 @@ public:
     Q_INVOKABLE void setSetting(const QString& key, const QVariant& value);
 
     // Any thread. Must not log through Qt: the message handler calls it.
-    void appendLog(const QString& line);
+    void appendLog(const QString& line) { log_.append(line); }
+    // Where the message handler's route (InAppLogSink) leads.
+    InAppLog* inAppLog() { return &log_; }
 
 signals:
     void darkModeChanged();
@@ -63,13 +61,10 @@ signals:
     void logTextChanged();
 
 private:
-    QSettings settings_;
+    AppSettings settings_;
     bool darkMode_ = false;
     QString stunServer_;
     QString turnServer_;
-    // Read by appendLog on the logging threads.
-    std::atomic<bool> consoleLogEnabled_ { false };
-    // Innermost lock of the program: held only around the list itself.
-    mutable QMutex logMutex_;
-    QStringList logLines_;
+    // Announces its appends while the console log is on.
+    InAppLog log_;
 };

@@ -1,6 +1,7 @@
 #include "SipController.h"
 
 #include "MainThreadDispatcher.h"
+#include "SettingsKeys.h"
 #include "SipAccount.h"
 #include "SipEngine.h"
 
@@ -9,11 +10,6 @@
 #include <QTimer>
 
 namespace {
-
-QString codecKey(const QString& codecId)
-{
-    return QStringLiteral("codecs/") + codecId;
-}
 
 // A record from the form's fields exactly as given: no trimming, no change of
 // case, no expiry floor.
@@ -38,7 +34,6 @@ AccountData recordFromFields(const QString& server, const QString& username, con
 
 SipController::SipController(QObject* parent)
     : QObject(parent)
-    , settings_(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Telvanta"), QStringLiteral("Telvanta"))
 {
 }
 
@@ -226,12 +221,12 @@ int SipController::savedRegistrationExpiry() const
 
 bool SipController::getCodecEnabled(const QString& codecId, bool defaultValue) const
 {
-    return settings_.value(codecKey(codecId), defaultValue).toBool();
+    return settings_.value(SettingsKeys::codecKey(codecId), defaultValue).toBool();
 }
 
 void SipController::setCodecEnabled(const QString& codecId, bool enabled)
 {
-    settings_.setValue(codecKey(codecId), enabled);
+    settings_.setValue(SettingsKeys::codecKey(codecId), enabled);
     settings_.sync();
     orbivoice::SipEngine& engine = orbivoice::SipEngine::instance();
     if (engine.isInitialized())

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "AccountData.h"
+#include "AppSettings.h"
 #include "SipAccountListener.h"
 
 #include <QObject>
-#include <QSettings>
 #include <QString>
 #include <QVariantMap>
 
@@ -95,7 +95,7 @@ private:
     void scheduleSavedAccountRegistration();
 
     std::unique_ptr<orbivoice::SipAccount> account_;
-    mutable QSettings settings_;
+    mutable AppSettings settings_;
     bool registered_ = false;
     int registrationStatus_ = 0;
     QString statusText_;

@@ -3,9 +3,12 @@ find_package(OpenSSL REQUIRED)
 
 add_library(telvanta_core STATIC
     AccountData.cpp AccountData.h
+    AppSettings.h
+    InAppLog.cpp InAppLog.h
     InAppLogSink.cpp InAppLogSink.h
     ProtectedPassword.cpp ProtectedPassword.h
     SettingsController.cpp SettingsController.h
+    SettingsKeys.h
     SipController.cpp SipController.h
     platform/UserDataProtection.cpp platform/UserDataProtection.h
 )

@@ -1,4 +1,5 @@
 #include "AccountData.h"
+#include "AppSettings.h"
 #include "ProtectedPassword.h"
 #include "QtTestSupport.h"
 #include "platform/UserDataProtection.h"
@@ -17,8 +18,7 @@ namespace {
 
 QSettings* openStore()
 {
-    return new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Telvanta"),
-                         QStringLiteral("Telvanta"));
+    return new AppSettings;
 }
 
 QVariantMap defaults()

@@ -96,7 +96,8 @@ void QmlSurfaceTest::scriptSeesTheControllers()
     QFETCH(QString, expression);
     QFETCH(QVariant, expected);
     const QVariant result = evaluate(expression);
-    QCOMPARE(result.toString(), expected.toString());
+    // Typed: a boolean stored as the text "false" must not pass for false.
+    QCOMPARE(result, expected);
 }
 
 void QmlSurfaceTest::bindingsFollowTheNotifications()

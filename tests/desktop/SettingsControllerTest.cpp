@@ -18,8 +18,7 @@ namespace {
 
 std::unique_ptr<QSettings> openStore()
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Telvanta"),
-                                       QStringLiteral("Telvanta"));
+    return std::make_unique<AppSettings>();
 }
 
 QString numbered(int i)
@@ -134,13 +133,13 @@ void SettingsControllerTest::appendsFromSeveralThreads()
     }
     // The GUI thread reads while the others write.
     for (int i = 0; i < 50; ++i)
-        QVERIFY(controller.logText().count('\n') < SettingsController::kMaxLogLines);
+        QVERIFY(controller.logText().count('\n') < InAppLog::kMaxLines);
     for (std::thread& thread : threads)
         thread.join();
 
     QCOMPARE(notified.load(), kThreads * kLinesEach);
     const QStringList lines = controller.logText().split('\n');
-    QCOMPARE(lines.size(), SettingsController::kMaxLogLines);
+    QCOMPARE(lines.size(), InAppLog::kMaxLines);
     const QRegularExpression wellFormed(QStringLiteral("^\\[I\\] thread [0-3] line \\d+$"));
     for (const QString& line : lines)
         QVERIFY2(wellFormed.match(line).hasMatch(), qPrintable(line));
@@ -161,18 +160,23 @@ void SettingsControllerTest::sinkIsDetachedBeforeDeletion()
 
     auto* controller = new SettingsController;
     controller->setConsoleLogEnabled(true);
-    InAppLogSink::attach(controller);
+    InAppLogSink::attach(controller->inAppLog());
     QVERIFY(InAppLogSink::append(QStringLiteral("[I] attached")));
     QCOMPARE(controller->logText(), QStringLiteral("[I] attached"));
 
-    std::atomic<bool> stop { false };
+    // Counted inside the append, on the logging thread: once the controller's
+    // destructor has detached the log, no append is still on its way to it.
     std::atomic<int> delivered { 0 };
+    connect(controller, &SettingsController::logTextChanged, controller, [&] { delivered.fetch_add(1); },
+            Qt::DirectConnection);
+    std::atomic<bool> stop { false };
+    std::atomic<int> attempts { 0 };
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             while (!stop.load()) {
-                if (InAppLogSink::append(QStringLiteral("[W] shutting down")))
-                    delivered.fetch_add(1);
+                InAppLogSink::append(QStringLiteral("[W] shutting down"));
+                attempts.fetch_add(1);
             }
         });
     }
@@ -180,7 +184,9 @@ void SettingsControllerTest::sinkIsDetachedBeforeDeletion()
         std::this_thread::yield();
     delete controller; // loggers keep running through and after this
     const int atDeletion = delivered.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int attemptsAtDeletion = attempts.load();
+    while (attempts.load() < attemptsAtDeletion + 1000)
+        std::this_thread::yield();
     stop.store(true);
     for (std::thread& thread : threads)
         thread.join();

@@ -22,8 +22,7 @@ constexpr int kRegistrationTimeoutMs = 15000;
 
 std::unique_ptr<QSettings> openStore()
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Telvanta"),
-                                       QStringLiteral("Telvanta"));
+    return std::make_unique<AppSettings>();
 }
 
 QVariantMap accountAt(const SippPeer& registrar, const QString& username, const QString& password = "secret")
@@ -164,7 +163,7 @@ void SipControllerTest::nothingHappensWithoutASavedAccount()
     controller.loadAndRegister();
     controller.editAccount();
     controller.cancelEdit();
-    QTest::qWait(50);
+    QVERIFY(testsupport::drainQueuedTasks());
     QCOMPARE(registration.count(), 0);
     QCOMPARE(editing.count(), 0);
     QVERIFY(!controller.account());
@@ -399,7 +398,7 @@ void SipControllerTest::pendingEditFollowsTheRegistrationResult()
     QCOMPARE(controller.savedUsername(), QStringLiteral("alice"));
 
     if (kept) {
-        QTest::qWait(300);
+        QVERIFY(testsupport::drainQueuedTasks());
         QCOMPARE(timeline.events.size(), result + 1); // nothing re-registered
         controller.cancelEdit(); // not registered: the saved account comes back at once
         QCOMPARE(timeline.events.mid(result + 1),
@@ -442,12 +441,12 @@ void SipControllerTest::reportOfAReplacedAccountIsIgnored()
     // A 200 that the engine has delivered but the controller has not yet handled...
     static_cast<orbivoice::SipAccountListener&>(controller).onRegistrationState(200, "OK");
     controller.loadAndRegister(); // ...when the account is replaced
-    QTest::qWait(200);
+    QVERIFY(testsupport::drainQueuedTasks());
     QCOMPARE(timeline.events, QStringList { "registration 0 unregistered Registering..." });
 
     static_cast<orbivoice::SipAccountListener&>(controller).onRegistrationState(200, "OK");
     controller.unregister();
-    QTest::qWait(200);
+    QVERIFY(testsupport::drainQueuedTasks());
     QVERIFY(!controller.isRegistered());
     QCOMPARE(controller.statusText(), QStringLiteral("Unregistered"));
 }

@@ -5,6 +5,7 @@
 #include "MainThreadDispatcher.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMetaObject>
 #include <QMutex>
@@ -12,6 +13,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
+
+#include <memory>
 
 namespace testsupport {
 
@@ -23,6 +26,24 @@ inline void installQueuedMainThreadPoster()
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [task = std::move(task)] { task(); }, Qt::QueuedConnection);
     });
+}
+
+// Runs the event loop until a sentinel posted behind every task queued so far
+// has run, `rounds` times over, so tasks that queue further tasks (an engine
+// event handled on a later turn, a zero-delay timer) are behind us too. Needs
+// the queued poster. False when a sentinel did not come round in time.
+inline bool drainQueuedTasks(int rounds = 3, int timeoutMs = 5000)
+{
+    for (int round = 0; round < rounds; ++round) {
+        auto reached = std::make_shared<bool>(false);
+        orbivoice::MainThreadDispatcher::instance().post([reached] { *reached = true; });
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!*reached && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!*reached)
+            return false;
+    }
+    return true;
 }
 
 // Points the user's config and data folders (QSettings, the password key) at
