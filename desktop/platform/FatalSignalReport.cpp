@@ -89,7 +89,7 @@ int openPrivateFolder(const char* path)
         errno = EPERM;
         return -1;
     }
-    if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+    if ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
         const int error = errno;
         ::close(fd);
         errno = error;

@@ -26,7 +26,7 @@ struct InstallResult {
 // Installs the handler for the whole process and gives the calling thread an
 // alternate stack. `folder` is an absolute path without a trailing slash. The
 // folder is created (with its missing parents) with mode 0700; an existing one
-// must be a real folder of this user and loses any group or other access. The
+// must be a real folder (not a link) of this user and is set to mode 0700. The
 // handler is installed even when the folder is unusable: the stack trace then
 // goes to standard error only. Installs once; later calls change nothing.
 InstallResult install(const char* folder);

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <ostream>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -325,6 +326,11 @@ struct FaultCase {
     bool deepStack;          // the trace fills all 32 frames
 };
 
+void PrintTo(const FaultCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class FaultReport : public CrashHandlerTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FaultReport, LeavesTraceAndPrivateReportThenDiesByItsSignal)
@@ -425,6 +431,11 @@ struct PassThroughCase {
     int signal;
 };
 
+void PrintTo(const PassThroughCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class PassThrough : public CrashHandlerTest, public ::testing::WithParamInterface<PassThroughCase> {};
 
 TEST_P(PassThrough, LeavesNoReport)
@@ -469,6 +480,11 @@ struct PlantedLink {
     const char* name;
     bool atFolder; // else at the report file
 };
+
+void PrintTo(const PlantedLink& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class PlantedLinkTest : public CrashHandlerTest, public ::testing::WithParamInterface<PlantedLink> {};
 
@@ -569,6 +585,11 @@ struct FolderCase {
     const char* home;
     const char* expected;
 };
+
+void PrintTo(const FolderCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class DefaultFolder : public ::testing::TestWithParam<FolderCase> {};
 
