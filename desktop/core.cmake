@@ -10,6 +10,7 @@ add_library(telvanta_core STATIC
     SettingsController.cpp SettingsController.h
     SettingsKeys.h
     SipController.cpp SipController.h
+    StoreSchema.cpp StoreSchema.h
     platform/UserDataProtection.cpp platform/UserDataProtection.h
 )
 target_include_directories(telvanta_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

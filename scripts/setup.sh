@@ -32,6 +32,8 @@ PACKAGES=(
   # codecs, crypto and devices for pjproject
   libssl-dev libsrtp2-dev libspeex-dev libspeexdsp-dev libgsm1-dev libyuv-dev
   libvpx-dev libopenh264-dev libopus-dev libasound2-dev uuid-dev
+  # the local store
+  libsqlite3-dev
   # test peers and a virtual display
   sip-tester xvfb xauth libgtest-dev
 )
