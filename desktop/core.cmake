@@ -4,6 +4,9 @@ find_package(OpenSSL REQUIRED)
 add_library(telvanta_core STATIC
     AccountData.cpp AccountData.h
     AppSettings.h
+    CallHistoryModel.cpp CallHistoryModel.h
+    ContactController.cpp ContactController.h
+    ContactListModel.cpp ContactListModel.h
     InAppLog.cpp InAppLog.h
     InAppLogSink.cpp InAppLogSink.h
     ProtectedPassword.cpp ProtectedPassword.h

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <type_traits>
@@ -110,6 +111,11 @@ struct OpenFailure {
     std::string (*make)(const StoreFolder&);
     const char* reason;
 };
+
+void PrintTo(const OpenFailure& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
 
 class DatabaseOpenFailure : public ::testing::TestWithParam<OpenFailure> { };
 
