@@ -1,0 +1,8 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import OrbiVoiceQml 1.0
+
+// Placeholder: the network settings page comes with the settings screens.
+Item {
+}
