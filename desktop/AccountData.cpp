@@ -121,18 +121,20 @@ orbivoice::AccountConfig AccountData::toEngineConfig(QSettings& settings) const
     config.outboundProxy = utf8(outboundProxy);
     config.authUsername = utf8(authUsername);
     config.registrationExpiry = registrationExpiry;
+    // The record keeps what the user or provisioning wrote: text that names
+    // no transport or policy means the defaults, UDP and no SRTP.
     if (sameWord(transport, "TCP"))
-        config.transport = 1;
+        config.transport = orbivoice::TransportTcp;
     else if (sameWord(transport, "TLS"))
-        config.transport = 2;
+        config.transport = orbivoice::TransportTls;
     else
-        config.transport = 0;
+        config.transport = orbivoice::TransportUdp;
     if (sameWord(srtpPolicy, "mandatory"))
-        config.srtpPolicy = 2;
+        config.srtpPolicy = orbivoice::SrtpMandatory;
     else if (sameWord(srtpPolicy, "optional"))
-        config.srtpPolicy = 1;
+        config.srtpPolicy = orbivoice::SrtpOptional;
     else
-        config.srtpPolicy = 0;
+        config.srtpPolicy = orbivoice::SrtpDisabled;
     config.stunServer = utf8(StunServer.read(settings));
     config.rtcpEnabled = EnableRtcp.read(settings);
     config.rtcpMux = EnableRtcpMux.read(settings);

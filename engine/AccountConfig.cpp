@@ -78,7 +78,7 @@ bool resolveAccountConfig(const AccountConfig& in, ResolvedAccountConfig& out, s
     out.authRealm = out.realm.empty() ? "*" : out.realm;
     if (!out.outboundProxy.empty())
         out.proxyUri = "sip:" + out.outboundProxy + ";lr";
-    out.secureSignalling = out.srtpPolicy == 2 && out.transport == 2;
+    out.secureSignalling = out.srtpPolicy == SrtpMandatory && out.transport == TransportTls;
 
     if (!out.pnPrid.empty() && !out.pnProvider.empty()) {
         out.contactParams = ";pn-provider=" + out.pnProvider + ";pn-prid=" + escapeColons(out.pnPrid);

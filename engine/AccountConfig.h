@@ -4,6 +4,20 @@
 
 namespace orbivoice {
 
+// SIP transport of an account, and of a transport the engine opens.
+enum Transport : int {
+    TransportUdp = 0,
+    TransportTcp = 1,
+    TransportTls = 2,
+};
+
+// Whether an account's calls encrypt their media.
+enum SrtpPolicy : int {
+    SrtpDisabled = 0,
+    SrtpOptional = 1,
+    SrtpMandatory = 2,
+};
+
 // The engine's description of one SIP account: plain values, no pjsua types.
 struct AccountConfig {
     std::string displayName;
@@ -14,9 +28,9 @@ struct AccountConfig {
     std::string authUsername;  // digest user when it differs from username
     std::string realm;         // empty: any realm
     std::string outboundProxy; // host[:port] without scheme
-    int transport = 0;         // 0 UDP, 1 TCP, 2 TLS
+    Transport transport = TransportUdp;
     int registrationExpiry = 300;
-    int srtpPolicy = 0;        // 0 disabled, 1 optional, 2 mandatory
+    SrtpPolicy srtpPolicy = SrtpDisabled;
     bool rtcpMux = false;
     bool rtcpEnabled = true;
     std::string stunServer;

@@ -3,6 +3,7 @@
 #include "AccountRegistry.h"
 #include "Logger.h"
 #include "PjsuaHandlers.h"
+#include "PjsuaText.h"
 #include "SipAccountListener.h"
 #include "SipCall.h"
 
@@ -11,16 +12,6 @@ namespace orbivoice {
 namespace {
 
 const char* const kTag = "SipAccount";
-
-std::string toString(const pj_str_t& s)
-{
-    return s.ptr && s.slen > 0 ? std::string(s.ptr, static_cast<size_t>(s.slen)) : std::string();
-}
-
-std::string toString(const pj_str_t* s)
-{
-    return s ? toString(*s) : std::string();
-}
 
 } // namespace
 

@@ -1,10 +1,12 @@
 // pjsua's call-level callbacks: record each state and media change in the
-// call object at once, then deliver it to the call listeners on the GUI thread.
+// call object at once, then deliver it to the call listener on the GUI thread.
 #include "AudioManager.h"
 #include "CallRegistry.h"
 #include "Logger.h"
 #include "MainThreadDispatcher.h"
 #include "PjsuaHandlers.h"
+#include "PjsuaMapping.h"
+#include "PjsuaText.h"
 #include "SipCall.h"
 #include "SipCallListener.h"
 
@@ -13,19 +15,6 @@ namespace orbivoice {
 namespace {
 
 const char* const kTag = "SipCall";
-
-int eventState(pjsip_inv_state state)
-{
-    switch (state) {
-    case PJSIP_INV_STATE_CALLING: return CallStateCalling;
-    case PJSIP_INV_STATE_INCOMING: return CallStateIncoming;
-    case PJSIP_INV_STATE_EARLY: return CallStateEarly;
-    case PJSIP_INV_STATE_CONNECTING: return CallStateConnecting;
-    case PJSIP_INV_STATE_CONFIRMED: return CallStateConfirmed;
-    case PJSIP_INV_STATE_DISCONNECTED: return CallStateDisconnected;
-    default: return CallStateIdle; // NULL and anything unknown
-    }
-}
 
 void postStatus(SipCallListener* listener, int callId, int state, int status, const std::string& text)
 {
@@ -53,8 +42,8 @@ void openSoundDevicesIfNeeded()
     const pj_status_t status = pjsua_set_snd_dev(capture, playback);
     if (status != PJ_SUCCESS) {
         Logger::instance().warning(kTag, "Failed to open sound device (cap=" + std::to_string(capture) + " play="
-                                             + std::to_string(playback) + " status=" + std::to_string(status)
-                                             + "), audio may not work");
+                                             + std::to_string(playback) + "): " + describeStatus(status)
+                                             + ", audio may not work");
     } else {
         Logger::instance().info(kTag, "Sound device opened: cap=" + std::to_string(capture)
                                           + " play=" + std::to_string(playback));
@@ -72,18 +61,14 @@ void handleCallState(pjsua_call_id callId, pjsip_event*)
     if (!call)
         return;
 
-    const int state = eventState(info.state);
+    const int state = toCallState(info.state, CallStateView::Event);
     const int status = static_cast<int>(info.last_status);
-    const std::string text = info.last_status_text.slen > 0
-        ? std::string(info.last_status_text.ptr, static_cast<size_t>(info.last_status_text.slen))
-        : std::string();
+    const std::string text = toString(info.last_status_text);
 
     call->recordState(state, status, text);
     Logger::instance().info(kTag, "Call state changed: id=" + std::to_string(callId) + " state="
                                       + std::to_string(state) + " sip=" + std::to_string(status) + " " + text);
 
-    if (SipCallListener* own = call->listener())
-        postStatus(own, callId, state, status, text);
     if (SipCallListener* global = callRegistry::globalListener())
         postStatus(global, callId, state, status, text);
 
@@ -121,8 +106,8 @@ void onCallMediaState(pjsua_call_id callId)
             log.info(kTag, "  Audio connected successfully!");
             audioConnected = true;
         } else {
-            log.error(kTag, "  conf_connect failed: s1=" + std::to_string(toSpeaker)
-                                + " s2=" + std::to_string(fromMicrophone));
+            log.error(kTag, "  conf_connect failed: s1=" + describeStatus(toSpeaker)
+                                + " s2=" + describeStatus(fromMicrophone));
         }
         // Mute survives every re-negotiation of the media.
         if (call && call->isMuted())
@@ -144,8 +129,6 @@ void onCallMediaState(pjsua_call_id callId)
 
     if (!call)
         return;
-    if (SipCallListener* own = call->listener())
-        postMedia(own, callId);
     if (SipCallListener* global = callRegistry::globalListener())
         postMedia(global, callId);
 }

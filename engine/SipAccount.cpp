@@ -2,6 +2,9 @@
 
 #include "AccountRegistry.h"
 #include "Logger.h"
+#include "PjsuaMapping.h"
+#include "PjsuaText.h"
+#include "SipAccountListener.h"
 #include "SipCall.h"
 #include "SipEngine.h"
 
@@ -13,20 +16,9 @@ namespace {
 
 const char* const kTag = "SipAccount";
 
-pj_str_t toPj(const std::string& text)
-{
-    pj_str_t s;
-    s.ptr = const_cast<char*>(text.data());
-    s.slen = static_cast<pj_ssize_t>(text.size());
-    return s;
-}
-
 // The first SIP transport of the wanted type, or -1 (any transport).
-pjsua_transport_id transportFor(int transport)
+pjsua_transport_id transportFor(pjsip_transport_type_e wanted)
 {
-    const pjsip_transport_type_e wanted = transport == 1 ? PJSIP_TRANSPORT_TCP
-        : transport == 2                                 ? PJSIP_TRANSPORT_TLS
-                                                         : PJSIP_TRANSPORT_UDP;
     pjsua_transport_id ids[16];
     unsigned count = 16;
     if (pjsua_enum_transports(ids, &count) != PJ_SUCCESS)
@@ -37,16 +29,6 @@ pjsua_transport_id transportFor(int transport)
             return ids[i];
     }
     return PJSUA_INVALID_ID;
-}
-
-pjmedia_srtp_use srtpUse(int policy, pjmedia_srtp_use fallback)
-{
-    switch (policy) {
-    case 0: return PJMEDIA_SRTP_DISABLED;
-    case 1: return PJMEDIA_SRTP_OPTIONAL;
-    case 2: return PJMEDIA_SRTP_MANDATORY;
-    default: return fallback;
-    }
 }
 
 std::string lastCharacters(const std::string& text, size_t count)
@@ -89,6 +71,16 @@ bool SipAccount::create(const AccountConfig& config)
         log.error(kTag, "Invalid Account: " + error);
         return false;
     }
+    pjsip_transport_type_e transportType;
+    pjmedia_srtp_use srtpUse;
+    if (!toPjsipTransport(resolved.transport, transportType)) {
+        log.error(kTag, "Invalid Account: unknown transport " + std::to_string(static_cast<int>(resolved.transport)));
+        return false;
+    }
+    if (!toPjmediaSrtpUse(resolved.srtpPolicy, srtpUse)) {
+        log.error(kTag, "Invalid Account: unknown SRTP policy " + std::to_string(static_cast<int>(resolved.srtpPolicy)));
+        return false;
+    }
     config_ = static_cast<const AccountConfig&>(resolved);
     {
         std::lock_guard<std::recursive_mutex> lock(shared_->mutex);
@@ -117,7 +109,7 @@ bool SipAccount::create(const AccountConfig& config)
         cfg.proxy[0] = toPj(resolved.proxyUri);
     }
 
-    cfg.transport_id = transportFor(resolved.transport);
+    cfg.transport_id = transportFor(transportType);
 
     cfg.vid_in_auto_show = PJ_TRUE;
     cfg.vid_out_auto_transmit = PJ_TRUE;
@@ -139,7 +131,7 @@ bool SipAccount::create(const AccountConfig& config)
     cfg.use_timer = PJSUA_SIP_TIMER_OPTIONAL;
     cfg.timer_setting.min_se = 90;
     cfg.timer_setting.sess_expires = 1800;
-    cfg.use_srtp = srtpUse(resolved.srtpPolicy, cfg.use_srtp);
+    cfg.use_srtp = srtpUse;
     cfg.srtp_secure_signaling = resolved.secureSignalling ? 1 : 0;
 
     if (!resolved.contactParams.empty()) {
@@ -149,8 +141,8 @@ bool SipAccount::create(const AccountConfig& config)
     }
 
     pjsua_acc_id id = PJSUA_INVALID_ID;
-    if (pjsua_acc_add(&cfg, PJ_TRUE, &id) != PJ_SUCCESS) {
-        log.error(kTag, "pjsua_acc_add() failed");
+    if (const pj_status_t status = pjsua_acc_add(&cfg, PJ_TRUE, &id); status != PJ_SUCCESS) {
+        log.error(kTag, "pjsua_acc_add() failed: " + describeStatus(status));
         return false;
     }
     stackGeneration_ = engine.stackGeneration();
@@ -158,8 +150,22 @@ bool SipAccount::create(const AccountConfig& config)
     accountRegistry::insert(id, shared_);
     log.info(kTag, "Account created: " + resolved.sipUri + " @ " + resolved.server + " (accId=" + std::to_string(id)
                        + ")");
-    pjsua_acc_set_registration(id, PJ_TRUE);
+    startRegistration(id);
     return true;
+}
+
+void SipAccount::startRegistration(int accId)
+{
+    const pj_status_t status = pjsua_acc_set_registration(accId, PJ_TRUE);
+    if (status == PJ_SUCCESS)
+        return;
+    // No REGISTER went out, so pjsua reports no result of its own: without
+    // this one the listener would wait for it for ever.
+    const std::string reason = errorText(status);
+    Logger::instance().error(kTag, "pjsua_acc_set_registration() failed: " + describeStatus(status));
+    postAccountEvent(shared_, [reason](SipAccountListener& listener) {
+        listener.onRegistrationState(SipAccountListener::kRegistrationNotSent, reason);
+    });
 }
 
 void SipAccount::destroy()

@@ -42,6 +42,10 @@ public:
     int pjsuaId() const { return liveAccId(); }
 
 private:
+    // Asks pjsua to register; a refusal reaches the listener as a failed
+    // registration.
+    void startRegistration(int accId);
+
     // The pjsua account id while it belongs to the running stack, else -1.
     int liveAccId() const;
 

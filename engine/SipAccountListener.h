@@ -9,7 +9,12 @@ class SipAccountListener {
 public:
     virtual ~SipAccountListener() = default;
 
-    // SIP status of the last registration transaction (0 when none) and its reason.
+    // Code of a registration that pjsua could not even send (bad registrar
+    // URI, no suitable transport, ...); its reason is pjsua's error text.
+    static constexpr int kRegistrationNotSent = -1;
+
+    // SIP status of the last registration transaction (0 when none) and its
+    // reason, or kRegistrationNotSent.
     virtual void onRegistrationState(int code, const std::string& reason) = 0;
     virtual void onIncomingCall(int callId, const std::string& remoteUri, const std::string& remoteContact) = 0;
     // Not raised by the engine; kept for listeners that track presence.

@@ -3,6 +3,8 @@
 #include "AccountRegistry.h"
 #include "CallRegistry.h"
 #include "Logger.h"
+#include "PjsuaMapping.h"
+#include "PjsuaText.h"
 #include "SipEngine.h"
 
 #include <pjsua-lib/pjsua.h>
@@ -15,42 +17,7 @@ const char* const kTag = "SipCall";
 
 Logger& log() { return Logger::instance(); }
 
-pj_str_t toPj(const std::string& text)
-{
-    pj_str_t s;
-    s.ptr = const_cast<char*>(text.data());
-    s.slen = static_cast<pj_ssize_t>(text.size());
-    return s;
-}
-
-std::string toString(const pj_str_t& s)
-{
-    return s.ptr && s.slen > 0 ? std::string(s.ptr, static_cast<size_t>(s.slen)) : std::string();
-}
-
-std::string errorText(pj_status_t status)
-{
-    char buffer[256];
-    const pj_str_t text = pj_strerror(status, buffer, sizeof(buffer));
-    return toString(text);
-}
-
 const char* yesNo(bool value) { return value ? "yes" : "no"; }
-
-// Snapshot mapping of pjsua's INVITE state.
-int snapshotState(pjsip_inv_state state, bool held)
-{
-    switch (state) {
-    case PJSIP_INV_STATE_NULL: return CallStateDisconnected;
-    case PJSIP_INV_STATE_CALLING: return CallStateCalling;
-    case PJSIP_INV_STATE_INCOMING: return CallStateIncoming;
-    case PJSIP_INV_STATE_EARLY: return CallStateEarly;
-    case PJSIP_INV_STATE_CONNECTING: return CallStateConnecting;
-    case PJSIP_INV_STATE_CONFIRMED: return held ? CallStateHold : CallStateConfirmed;
-    case PJSIP_INV_STATE_DISCONNECTED: return CallStateDisconnected;
-    default: return CallStateIdle;
-    }
-}
 
 bool startsWith(const std::string& text, const char* prefix)
 {
@@ -70,12 +37,7 @@ std::shared_ptr<SipCall> SipCall::create()
 SipCall::~SipCall()
 {
     callRegistry::untrackLiveCall(this);
-    int id;
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        id = callId_;
-    }
-    log().debug(kTag, "Call destroyed: id=" + std::to_string(id));
+    log().debug(kTag, "Call destroyed: id=" + std::to_string(callId_.load()));
 }
 
 std::shared_ptr<SipCall> SipCall::find(int callId)
@@ -88,12 +50,12 @@ void SipCall::setGlobalListener(SipCallListener* listener)
     callRegistry::setGlobalListener(listener);
 }
 
-SipCall* SipCall::registerIncoming(int callId, const std::string& remoteUri, const std::string& remoteContact)
+void SipCall::registerIncoming(int callId, const std::string& remoteUri, const std::string& remoteContact)
 {
     std::shared_ptr<SipCall> call = create();
+    call->callId_.store(callId);
     {
         std::lock_guard<std::recursive_mutex> lock(call->mutex_);
-        call->callId_ = callId;
         call->remoteUri_ = remoteUri;
         call->remoteContact_ = remoteContact;
         call->state_ = CallStateIncoming;
@@ -101,7 +63,6 @@ SipCall* SipCall::registerIncoming(int callId, const std::string& remoteUri, con
     }
     callRegistry::insert(callId, call);
     pjsua_call_set_user_data(callId, call.get());
-    return call.get();
 }
 
 int SipCall::makeCall(int accId, const std::string& uri, bool video)
@@ -112,10 +73,13 @@ int SipCall::makeCall(int accId, const std::string& uri, bool video)
     }
 
     std::shared_ptr<SipCall> call = create();
-    call->remoteUri_ = uri;
-    call->state_ = CallStateCalling;
-    call->direction_ = 1;
-    call->video_ = video;
+    {
+        std::lock_guard<std::recursive_mutex> lock(call->mutex_);
+        call->remoteUri_ = uri;
+        call->state_ = CallStateCalling;
+        call->direction_ = 1;
+        call->video_ = video;
+    }
 
     log().info(kTag, "pjsua_call_make_call: accId=" + std::to_string(accId) + " uri=" + uri + " video=" + yesNo(video));
 
@@ -132,15 +96,11 @@ int SipCall::makeCall(int accId, const std::string& uri, bool video)
     pjsua_call_id callId = PJSUA_INVALID_ID;
     const pj_status_t status = pjsua_call_make_call(accId, &destination, &setting, call.get(), nullptr, &callId);
     if (status != PJ_SUCCESS) {
-        log().error(kTag, "pjsua_call_make_call FAILED: " + errorText(status) + " (status=" + std::to_string(status)
-                              + ")");
+        log().error(kTag, "pjsua_call_make_call FAILED: " + describeStatus(status));
         return -1;
     }
 
-    {
-        std::lock_guard<std::recursive_mutex> lock(call->mutex_);
-        call->callId_ = callId;
-    }
+    call->callId_.store(callId);
     if (!pjsua_call_is_active(callId) || !callRegistry::insertIfNotEnded(callId, call)) {
         // Ended already (its disconnection was reported inside make_call).
         if (pjsua_call_get_user_data(callId) == call.get())
@@ -153,8 +113,9 @@ int SipCall::makeCall(int accId, const std::string& uri, bool video)
 
 void SipCall::answer(int code, bool video)
 {
+    const int id = callId_.load();
     pjsua_call_info info;
-    if (!video && pjsua_call_get_info(callId_, &info) == PJ_SUCCESS) {
+    if (!video && pjsua_call_get_info(id, &info) == PJ_SUCCESS) {
         for (unsigned i = 0; i < info.media_cnt; ++i) {
             if (info.media[i].type == PJMEDIA_TYPE_VIDEO)
                 video = true;
@@ -166,39 +127,38 @@ void SipCall::answer(int code, bool video)
     setting.aud_cnt = 1;
     setting.vid_cnt = video ? 1 : 0;
     setting.txt_cnt = 0;
-    if (pjsua_call_answer2(callId_, &setting, static_cast<unsigned>(code), nullptr, nullptr) != PJ_SUCCESS) {
-        log().error(kTag, "Failed to answer call: id=" + std::to_string(callId_));
+    if (pjsua_call_answer2(id, &setting, static_cast<unsigned>(code), nullptr, nullptr) != PJ_SUCCESS) {
+        log().error(kTag, "Failed to answer call: id=" + std::to_string(id));
         return;
     }
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         video_ = video;
     }
-    log().info(kTag, "Call answered: id=" + std::to_string(callId_) + " code=" + std::to_string(code)
+    log().info(kTag, "Call answered: id=" + std::to_string(id) + " code=" + std::to_string(code)
                          + " video=" + yesNo(video));
 }
 
 CallInfo SipCall::info()
 {
+    const int id = callId_.load();
     // pjsua is asked without holding this call's mutex, so a snapshot never
     // waits on pjsua while an event handler waits on the mutex.
     pjsua_call_info pj;
-    const bool known = pjsua_call_get_info(callId_, &pj) == PJ_SUCCESS;
+    const bool known = pjsua_call_get_info(id, &pj) == PJ_SUCCESS;
 
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     CallInfo result;
     if (!known) {
-        result.callId = callId_;
+        // The local URI and connected seconds are pjsua's alone: left empty and 0.
+        result.callId = id;
         result.remoteUri = remoteUri_;
         result.remoteContact = remoteContact_;
-        result.localUri = localUri_;
         result.state = state_;
         result.direction = direction_;
         result.muted = muted_;
         result.held = held_;
         result.video = video_;
-        result.connectSeconds = connectSeconds_;
-        result.note = note_;
         result.lastStatus = lastStatus_;
         result.lastStatusText = lastStatusText_;
         return result;
@@ -207,7 +167,7 @@ CallInfo SipCall::info()
     result.remoteUri = toString(pj.remote_info);
     result.remoteContact = toString(pj.remote_contact);
     result.localUri = toString(pj.local_info);
-    result.state = snapshotState(pj.state, held_);
+    result.state = toCallState(pj.state, CallStateView::Snapshot, held_);
     result.direction = direction_;
     result.muted = muted_;
     result.held = held_;
@@ -218,25 +178,27 @@ CallInfo SipCall::info()
 
 void SipCall::hangup(int code)
 {
+    const int id = callId_.load();
     pjsua_call_info info;
-    if (pjsua_call_get_info(callId_, &info) == PJ_SUCCESS) {
-        log().info(kTag, "Hangup requested: id=" + std::to_string(callId_) + " code=" + std::to_string(code)
+    if (pjsua_call_get_info(id, &info) == PJ_SUCCESS) {
+        log().info(kTag, "Hangup requested: id=" + std::to_string(id) + " code=" + std::to_string(code)
                              + " inv_state=" + std::to_string(info.state) + " media_status="
                              + std::to_string(info.media_status) + " last_status=" + std::to_string(info.last_status));
     }
-    const pj_status_t status = pjsua_call_hangup(callId_, static_cast<unsigned>(code), nullptr, nullptr);
+    const pj_status_t status = pjsua_call_hangup(id, static_cast<unsigned>(code), nullptr, nullptr);
     if (status != PJ_SUCCESS)
-        log().error(kTag, "pjsua_call_hangup FAILED: id=" + std::to_string(callId_) + " err=" + errorText(status));
+        log().error(kTag, "pjsua_call_hangup FAILED: id=" + std::to_string(id) + " err=" + errorText(status));
     else
-        log().info(kTag, "pjsua_call_hangup OK: id=" + std::to_string(callId_) + " code=" + std::to_string(code));
+        log().info(kTag, "pjsua_call_hangup OK: id=" + std::to_string(id) + " code=" + std::to_string(code));
 }
 
 void SipCall::sendDtmf(const std::string& digits, int method)
 {
+    const int id = callId_.load();
     if (method >= 0 && method <= 2) {
         pj_str_t text = toPj(digits);
-        if (pjsua_call_dial_dtmf(callId_, &text) != PJ_SUCCESS) {
-            log().error(kTag, "Failed to send DTMF: id=" + std::to_string(callId_));
+        if (pjsua_call_dial_dtmf(id, &text) != PJ_SUCCESS) {
+            log().error(kTag, "Failed to send DTMF: id=" + std::to_string(id));
             return;
         }
     }
@@ -245,18 +207,19 @@ void SipCall::sendDtmf(const std::string& digits, int method)
 
 void SipCall::setHold(bool hold)
 {
+    const int id = callId_.load();
     if (hold) {
-        if (pjsua_call_set_hold(callId_, nullptr) != PJ_SUCCESS) {
-            log().error(kTag, "Failed to set hold: id=" + std::to_string(callId_));
+        if (pjsua_call_set_hold(id, nullptr) != PJ_SUCCESS) {
+            log().error(kTag, "Failed to set hold: id=" + std::to_string(id));
             return;
         }
-        log().info(kTag, "Call on hold: id=" + std::to_string(callId_));
+        log().info(kTag, "Call on hold: id=" + std::to_string(id));
     } else {
-        if (pjsua_call_reinvite(callId_, PJSUA_CALL_UNHOLD, nullptr) != PJ_SUCCESS) {
-            log().error(kTag, "Failed to unhold: id=" + std::to_string(callId_));
+        if (pjsua_call_reinvite(id, PJSUA_CALL_UNHOLD, nullptr) != PJ_SUCCESS) {
+            log().error(kTag, "Failed to unhold: id=" + std::to_string(id));
             return;
         }
-        log().info(kTag, "Call off hold: id=" + std::to_string(callId_));
+        log().info(kTag, "Call off hold: id=" + std::to_string(id));
     }
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     held_ = hold;
@@ -264,9 +227,10 @@ void SipCall::setHold(bool hold)
 
 void SipCall::setMute(bool mute)
 {
+    const int id = callId_.load();
     pjsua_call_info info;
-    if (pjsua_call_get_info(callId_, &info) != PJ_SUCCESS) {
-        log().error(kTag, "Failed to get call info for mute: id=" + std::to_string(callId_));
+    if (pjsua_call_get_info(id, &info) != PJ_SUCCESS) {
+        log().error(kTag, "Failed to get call info for mute: id=" + std::to_string(id));
         return;
     }
     for (unsigned i = 0; i < info.media_cnt; ++i) {
@@ -283,18 +247,19 @@ void SipCall::setMute(bool mute)
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         muted_ = mute;
     }
-    log().info(kTag, std::string("Call ") + (mute ? "muted" : "unmuted") + ": id=" + std::to_string(callId_));
+    log().info(kTag, std::string("Call ") + (mute ? "muted" : "unmuted") + ": id=" + std::to_string(id));
 }
 
 void SipCall::transfer(const std::string& destination)
 {
+    const int id = callId_.load();
     std::string target = destination;
     if (!startsWith(target, "sip:") && !startsWith(target, "sips:")) {
         // A bare extension is completed at the call's account server, as
         // dialling does; "sip:1234" alone would name a host called 1234.
         std::string server;
         pjsua_call_info info;
-        if (target.find('@') == std::string::npos && pjsua_call_get_info(callId_, &info) == PJ_SUCCESS) {
+        if (target.find('@') == std::string::npos && pjsua_call_get_info(id, &info) == PJ_SUCCESS) {
             if (std::shared_ptr<AccountShared> account = accountRegistry::find(info.acc_id)) {
                 std::lock_guard<std::recursive_mutex> lock(account->mutex);
                 server = account->server;
@@ -304,11 +269,11 @@ void SipCall::transfer(const std::string& destination)
     }
 
     pj_str_t text = toPj(target);
-    if (pjsua_call_xfer(callId_, &text, nullptr) != PJ_SUCCESS) {
-        log().error(kTag, "Failed to transfer call: id=" + std::to_string(callId_));
+    if (pjsua_call_xfer(id, &text, nullptr) != PJ_SUCCESS) {
+        log().error(kTag, "Failed to transfer call: id=" + std::to_string(id));
         return;
     }
-    log().info(kTag, "Call transferred: id=" + std::to_string(callId_) + " dest=" + target);
+    log().info(kTag, "Call transferred: id=" + std::to_string(id) + " dest=" + target);
 }
 
 void SipCall::recordState(int state, int lastStatus, const std::string& lastStatusText)
@@ -319,12 +284,6 @@ void SipCall::recordState(int state, int lastStatus, const std::string& lastStat
     lastStatusText_ = lastStatusText;
     if (state == CallStateDisconnected)
         ended_.store(true);
-}
-
-SipCallListener* SipCall::listener() const
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    return listener_;
 }
 
 bool SipCall::isMuted() const
@@ -339,24 +298,27 @@ void SipCall::markVideo()
     video_ = true;
 }
 
-// Operations by call id. Each keeps its own reference for the whole operation,
-// so a disconnection reported meanwhile can't free the call under it.
+template <typename Operation>
+bool SipCall::withCall(int callId, Operation&& operation)
+{
+    const std::shared_ptr<SipCall> call = find(callId);
+    if (!call)
+        return false;
+    operation(*call);
+    return true;
+}
 
 bool SipCall::answerCall(int callId, int code, bool video)
 {
-    std::shared_ptr<SipCall> call = find(callId);
-    if (!call)
-        return false;
-    call->answer(code, video);
-    return true;
+    return withCall(callId, [&](SipCall& call) { call.answer(code, video); });
 }
 
 bool SipCall::hangupCall(int callId, int code)
 {
-    if (std::shared_ptr<SipCall> call = find(callId)) {
-        call->hangup(code);
+    if (withCall(callId, [&](SipCall& call) { call.hangup(code); }))
         return true;
-    }
+    // A call that pjsua knows and the registry doesn't (not yet entered, or
+    // left over) can still be ended.
     if (!SipEngine::instance().isInitialized() || callId < 0
         || callId >= static_cast<int>(pjsua_call_get_max_count()) || !pjsua_call_is_active(callId))
         return false;
@@ -365,47 +327,27 @@ bool SipCall::hangupCall(int callId, int code)
 
 bool SipCall::getCallInfo(int callId, CallInfo& info)
 {
-    std::shared_ptr<SipCall> call = find(callId);
-    if (!call)
-        return false;
-    info = call->info();
-    return true;
+    return withCall(callId, [&](SipCall& call) { info = call.info(); });
 }
 
 bool SipCall::sendCallDtmf(int callId, const std::string& digits, int method)
 {
-    std::shared_ptr<SipCall> call = find(callId);
-    if (!call)
-        return false;
-    call->sendDtmf(digits, method);
-    return true;
+    return withCall(callId, [&](SipCall& call) { call.sendDtmf(digits, method); });
 }
 
 bool SipCall::setCallHold(int callId, bool hold)
 {
-    std::shared_ptr<SipCall> call = find(callId);
-    if (!call)
-        return false;
-    call->setHold(hold);
-    return true;
+    return withCall(callId, [&](SipCall& call) { call.setHold(hold); });
 }
 
 bool SipCall::setCallMute(int callId, bool mute)
 {
-    std::shared_ptr<SipCall> call = find(callId);
-    if (!call)
-        return false;
-    call->setMute(mute);
-    return true;
+    return withCall(callId, [&](SipCall& call) { call.setMute(mute); });
 }
 
 bool SipCall::transferCall(int callId, const std::string& destination)
 {
-    std::shared_ptr<SipCall> call = find(callId);
-    if (!call)
-        return false;
-    call->transfer(destination);
-    return true;
+    return withCall(callId, [&](SipCall& call) { call.transfer(destination); });
 }
 
 } // namespace orbivoice

@@ -27,7 +27,7 @@ public:
     static void setGlobalListener(SipCallListener* listener);
 
     // A call that pjsua reports as incoming; entered into the registry.
-    static SipCall* registerIncoming(int callId, const std::string& remoteUri, const std::string& remoteContact);
+    static void registerIncoming(int callId, const std::string& remoteUri, const std::string& remoteContact);
     // Places a call; the new call id, or -1.
     static int makeCall(int accId, const std::string& uri, bool video);
 
@@ -39,7 +39,8 @@ public:
     void setMute(bool mute);
     void transfer(const std::string& destination);
 
-    // Operations by call id: true when the call is registered.
+    // Operations by call id: true when the call is registered, whatever pjsua
+    // answered (hangupCall also reaches an active call that has no entry).
     static bool answerCall(int callId, int code, bool video);
     static bool hangupCall(int callId, int code);
     static bool getCallInfo(int callId, CallInfo& info);
@@ -50,7 +51,6 @@ public:
 
     // Used by the engine's event handlers.
     void recordState(int state, int lastStatus, const std::string& lastStatusText);
-    SipCallListener* listener() const;
     bool isMuted() const;
     void markVideo();
     bool hasEnded() const { return ended_.load(); }
@@ -61,22 +61,29 @@ private:
     SipCall() = default;
     static std::shared_ptr<SipCall> create();
 
-    SipCallListener* listener_ = nullptr;
-    int callId_ = -1;
+    // Runs `operation` on the registered call with this id, holding a
+    // reference for the whole operation, so that a disconnection reported
+    // meanwhile (hanging up may report it at once) can't free the call under
+    // it. False, with nothing run, when the id has no entry.
+    template <typename Operation>
+    static bool withCall(int callId, Operation&& operation);
+
+    // Set once by the creator (an outgoing call's only after pjsua has placed
+    // it, when pjsua's thread may already be reporting on the call) and read
+    // by every operation without the mutex: atomic.
+    std::atomic<int> callId_ { -1 };
+    // The fields below are guarded by mutex_.
     std::string remoteUri_;
     std::string remoteContact_;
-    std::string localUri_;
     int state_ = CallStateIdle;
     int direction_ = 1;
     bool muted_ = false;
     bool held_ = false;
     bool video_ = false;
-    int connectSeconds_ = 0;
-    std::string note_;
     int lastStatus_ = 0;
     std::string lastStatusText_;
     std::atomic<bool> ended_ { false }; // state 6 recorded
-    uint64_t stack_ = 0;
+    uint64_t stack_ = 0; // set at creation, before the call is shared
     mutable std::recursive_mutex mutex_;
 };
 

@@ -4,6 +4,8 @@
 #include "Logger.h"
 #include "MainThreadDispatcher.h"
 #include "PjsuaHandlers.h"
+#include "PjsuaMapping.h"
+#include "PjsuaText.h"
 
 #include <pjsua-lib/pjsua.h>
 
@@ -57,8 +59,8 @@ bool SipEngine::initialize(const std::string& userAgent)
 
     log().info(kTag, "Initializing SIP engine...");
 
-    if (pjsua_create() != PJ_SUCCESS) {
-        log().error(kTag, "pjsua_create() failed");
+    if (const pj_status_t status = pjsua_create(); status != PJ_SUCCESS) {
+        log().error(kTag, "pjsua_create() failed: " + describeStatus(status));
         return false;
     }
     ++stackGeneration_;
@@ -91,8 +93,8 @@ bool SipEngine::initialize(const std::string& userAgent)
     media.vid_preview_enable_native = PJ_FALSE;
     media.no_rtcp_sdes_bye = rtcpEnabled_.load() ? PJ_FALSE : PJ_TRUE;
 
-    if (pjsua_init(&config, &logging, &media) != PJ_SUCCESS) {
-        log().error(kTag, "pjsua_init() failed");
+    if (const pj_status_t status = pjsua_init(&config, &logging, &media); status != PJ_SUCCESS) {
+        log().error(kTag, "pjsua_init() failed: " + describeStatus(status));
         pjsua_destroy();
         return false;
     }
@@ -105,15 +107,15 @@ bool SipEngine::initialize(const std::string& userAgent)
     configureDnsResolver();
     configureVideoEncoders();
 
-    if (pjsua_start() != PJ_SUCCESS) {
-        log().error(kTag, "pjsua_start() failed");
+    if (const pj_status_t status = pjsua_start(); status != PJ_SUCCESS) {
+        log().error(kTag, "pjsua_start() failed: " + describeStatus(status));
         pjsua_destroy();
         return false;
     }
 
     const pj_status_t nullSound = pjsua_set_null_snd_dev();
     if (nullSound != PJ_SUCCESS)
-        log().warning(kTag, "Failed to set null sound device (status=" + std::to_string(nullSound) + ")");
+        log().warning(kTag, "Failed to set null sound device: " + describeStatus(nullSound));
 
     initialized_ = true;
     log().info(kTag, "SIP engine initialized successfully");
@@ -178,7 +180,7 @@ void SipEngine::shutdown()
     log().info(kTag, "SIP engine shut down");
 }
 
-bool SipEngine::createTransport(int type, int port)
+bool SipEngine::createTransport(Transport type, int port)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!initialized_) {
@@ -187,12 +189,8 @@ bool SipEngine::createTransport(int type, int port)
     }
 
     pjsip_transport_type_e pjType;
-    switch (type) {
-    case 0: pjType = PJSIP_TRANSPORT_UDP; break;
-    case 1: pjType = PJSIP_TRANSPORT_TCP; break;
-    case 2: pjType = PJSIP_TRANSPORT_TLS; break;
-    default:
-        log().error(kTag, "Unknown transport type");
+    if (!toPjsipTransport(type, pjType)) {
+        log().error(kTag, "Unknown transport type " + std::to_string(static_cast<int>(type)));
         return false;
     }
 
@@ -210,11 +208,12 @@ bool SipEngine::createTransport(int type, int port)
     }
 
     pjsua_transport_id id = PJSUA_INVALID_ID;
-    if (pjsua_transport_create(pjType, &config, &id) != PJ_SUCCESS) {
-        log().error(kTag, "Failed to create transport");
+    const pj_status_t status = pjsua_transport_create(pjType, &config, &id);
+    if (status != PJ_SUCCESS) {
+        log().error(kTag, "Failed to create transport: " + describeStatus(status));
         return false;
     }
-    log().info(kTag, "Transport created (type=" + std::to_string(type) + ", port=" + std::to_string(port)
+    log().info(kTag, "Transport created (type=" + std::to_string(static_cast<int>(type)) + ", port=" + std::to_string(port)
                          + ", id=" + std::to_string(id) + ")");
     return true;
 }
@@ -241,14 +240,12 @@ bool SipEngine::sendMessage(int accId, const std::string& to, const std::string&
         return false;
     }
 
-    pj_str_t target = pj_str(const_cast<char*>(to.c_str()));
-    target.slen = static_cast<pj_ssize_t>(to.size());
+    pj_str_t target = toPj(to);
     pj_str_t mime = pj_str(const_cast<char*>("text/plain;charset=UTF-8"));
-    pj_str_t content;
-    content.ptr = const_cast<char*>(body.data());
-    content.slen = static_cast<pj_ssize_t>(body.size());
-    if (pjsua_im_send(accId, &target, &mime, &content, nullptr, nullptr) != PJ_SUCCESS) {
-        log().error(kTag, "pjsua_im_send() failed");
+    pj_str_t content = toPj(body);
+    const pj_status_t status = pjsua_im_send(accId, &target, &mime, &content, nullptr, nullptr);
+    if (status != PJ_SUCCESS) {
+        log().error(kTag, "pjsua_im_send() failed: " + describeStatus(status));
         return false;
     }
     log().info(kTag, "Message sent to " + to);
@@ -257,6 +254,7 @@ bool SipEngine::sendMessage(int accId, const std::string& to, const std::string&
 
 void SipEngine::setPostInitHook(std::function<void()> hook)
 {
+    std::lock_guard<std::mutex> lock(mutex_);
     postInitHook_ = std::move(hook);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AccountConfig.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -25,13 +27,14 @@ public:
     bool isInitialized();
     void shutdown();
 
-    // type: 0 UDP, 1 TCP, 2 TLS; port 0 picks any free port.
-    bool createTransport(int type, int port);
+    // Port 0 picks any free port. A type outside the enum is refused.
+    bool createTransport(Transport type, int port);
     void setCodecPriority(const std::string& codecId, int priority);
     bool sendMessage(int accId, const std::string& to, const std::string& body);
 
     // Runs inside initialize() between pjsua_init and pjsua_start, with the
-    // engine mutex held: it must not call operations that take that mutex.
+    // engine mutex held: it must not call operations that take that mutex
+    // (setting the hook is one of them).
     void setPostInitHook(std::function<void()> hook);
 
     void setRtcpEnabled(bool enabled);
@@ -59,8 +62,10 @@ private:
     void configureDnsResolver();
     void configureVideoEncoders();
 
-    bool initialized_ = false;
+    // The engine mutex guards initialized_, postInitHook_ and tlsCaFile_:
+    // each is read and written only while it is held.
     std::mutex mutex_;
+    bool initialized_ = false;
     std::function<void()> postInitHook_;
     std::atomic<int> videoRenderDevice_ { -2 };
     // Read by the stream hook on pjsua's thread without the engine mutex, so a

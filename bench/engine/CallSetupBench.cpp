@@ -85,7 +85,7 @@ Run runEngine(int calls, const std::string& target)
     SipCall::setGlobalListener(&recorder);
     SipEngine& engine = SipEngine::instance();
     engine.initialize("Telvanta/1.1.4");
-    engine.createTransport(0, 0);
+    engine.createTransport(TransportUdp, 0);
 
     AccountConfig config;
     config.username = "bench";

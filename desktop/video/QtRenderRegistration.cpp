@@ -1,5 +1,6 @@
 #include "QtRenderRegistration.h"
 
+#include "PjsuaText.h"
 #include "SipEngine.h"
 #include "qt_render_dev.h"
 
@@ -15,7 +16,7 @@ void registerQtRenderDevice()
     // pjmedia would call a null factory's (absent) creation function.
     const pj_status_t status = factory ? pjmedia_vid_register_factory(nullptr, factory) : PJ_ENOMEM;
     if (status != PJ_SUCCESS) {
-        qWarning("[App] Failed to register Qt render device (status=%d)", status);
+        qWarning("[App] Failed to register Qt render device: %s", orbivoice::describeStatus(status).c_str());
         return;
     }
     qInfo("[App] Qt embedded video render device registered");
@@ -31,4 +32,7 @@ void registerQtRenderDevice()
             return;
         }
     }
+    // Accounts then keep pjsua's default render device, and remote video
+    // never reaches the window.
+    qWarning("[App] Qt render device not found among the %u video devices after its registration", count);
 }

@@ -47,7 +47,7 @@ protected:
     // so the registry may still hold the call for a moment.
     bool leavesRegistry(int callId)
     {
-        return pump.pumpUntil([&] { return SipCall::find(callId) == nullptr; }, 2s);
+        return pump.pollUntil([&] { return SipCall::find(callId) == nullptr; }, 2s);
     }
 
     // An outgoing audio call to a peer that answers at once, confirmed.
@@ -61,24 +61,42 @@ protected:
         return id;
     }
 
-    // Whether the microphone (bridge port 0) feeds the call's audio. The
-    // bridge applies connection changes on its clock, so poll for `expected`.
-    bool microphoneReachesCall(int callId, bool expected)
+    // Whether the microphone (bridge port 0) feeds the call's audio once
+    // the bridge has applied every connection change asked for so far.
+    bool microphoneReachesCall(int callId)
     {
-        const auto check = [callId] { return microphoneConnected(callId); };
-        pump.pumpUntil([&] { return check() == expected; }, 2s);
-        return check();
+        EXPECT_TRUE(bridgeCaughtUp(callId)) << "the bridge never applied the sentinel change";
+        return connected(0, audioSlot(callId));
     }
 
-    static bool microphoneConnected(int callId)
+    // The bridge applies connection changes on its clock, in the order they
+    // were asked for. A change of our own, once seen, is a sentinel behind
+    // all earlier ones: the call's speaker path is taken away until that
+    // shows, then put back.
+    bool bridgeCaughtUp(int callId)
+    {
+        const pjsua_conf_port_id slot = audioSlot(callId);
+        if (slot < 0 || pjsua_conf_disconnect(slot, 0) != PJ_SUCCESS)
+            return false;
+        if (!pump.pollUntil([&] { return !connected(slot, 0); }, 5s))
+            return false;
+        return pjsua_conf_connect(slot, 0) == PJ_SUCCESS && pump.pollUntil([&] { return connected(slot, 0); }, 5s);
+    }
+
+    static pjsua_conf_port_id audioSlot(int callId)
     {
         pjsua_call_info info;
-        if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS)
-            return false;
-        const pjsua_conf_port_id slot = info.media[0].stream.aud.conf_slot;
+        if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS || info.media_cnt == 0)
+            return PJSUA_INVALID_ID;
+        return info.media[0].stream.aud.conf_slot;
+    }
+
+    static bool connected(pjsua_conf_port_id source, pjsua_conf_port_id sink)
+    {
         pjsua_conf_port_info port;
-        pjsua_conf_get_port_info(0, &port);
-        return std::find(port.listeners, port.listeners + port.listener_cnt, slot) != port.listeners + port.listener_cnt;
+        if (source < 0 || pjsua_conf_get_port_info(source, &port) != PJ_SUCCESS)
+            return false;
+        return std::find(port.listeners, port.listeners + port.listener_cnt, sink) != port.listeners + port.listener_cnt;
     }
 
     void expectAllOnPumpThread()
@@ -99,6 +117,7 @@ protected:
 TEST_F(CallTest, OutgoingCallAnsweredThenHungUpHere)
 {
     PjsuaPeer peer;
+    ASSERT_TRUE(peer.ready()) << peer.output();
     const int id = confirmedCallTo(peer);
     EXPECT_TRUE(logs.contains("SipCall: Outgoing call created: id=" + std::to_string(id) + " dest=" + peer.uri("bob")
                               + " video=no"));
@@ -124,6 +143,7 @@ TEST_F(CallTest, OutgoingCallAnsweredThenHungUpHere)
 TEST_F(CallTest, OutgoingCallEndedByTheFarEnd)
 {
     PjsuaPeer peer;
+    ASSERT_TRUE(peer.ready()) << peer.output();
     const int id = confirmedCallTo(peer);
     peer.hangupAll();
     ASSERT_TRUE(waitForState(id, CallStateDisconnected));
@@ -136,6 +156,7 @@ TEST_F(CallTest, RingingCallCancelledHere)
     PjsuaPeer::Options options;
     options.autoAnswer = 180;
     PjsuaPeer peer(options);
+    ASSERT_TRUE(peer.ready()) << peer.output();
     createAccount(peer.hostPort());
     const int id = account->makeCall(peer.uri("bob"));
     ASSERT_TRUE(waitForState(id, CallStateEarly));
@@ -155,6 +176,7 @@ TEST_F(CallTest, RefusedCallsReportTheirStatus)
     };
     for (const Case c : { Case { "486", "Refused" }, Case { "603", "Refused" } }) {
         SippPeer callee("invite_reject.xml", { { "status", c.status } });
+        ASSERT_TRUE(callee.ready()) << callee.output();
         createAccount();
         const int id = account->makeCall(callee.uri("bob"));
         ASSERT_GE(id, 0);
@@ -170,8 +192,9 @@ TEST_F(CallTest, IncomingCallRingsThenAnswerOrDecline)
 {
     for (const int answer : { 200, 603 }) {
         PjsuaPeer caller;
+        ASSERT_TRUE(caller.ready()) << caller.output();
         createAccount(caller.hostPort());
-        caller.call("sip:alice@127.0.0.1:" + std::to_string(enginePort(0)));
+        caller.call("sip:alice@127.0.0.1:" + std::to_string(enginePort(TransportUdp)));
         ASSERT_TRUE(pump.pumpUntil([&] { return !events.incoming.empty(); }, 10s));
         const AccountRecorder::Incoming incoming = events.incoming.back();
         EXPECT_NE(incoming.remoteUri.find("sip:peer@127.0.0.1"), std::string::npos) << incoming.remoteUri;
@@ -201,38 +224,42 @@ TEST_F(CallTest, IncomingCallRingsThenAnswerOrDecline)
 TEST_F(CallTest, HoldAndReleaseAndMuteSurvivesRenegotiation)
 {
     PjsuaPeer peer;
+    ASSERT_TRUE(peer.ready()) << peer.output();
     const int id = confirmedCallTo(peer);
-    ASSERT_TRUE(microphoneReachesCall(id, true));
+    ASSERT_TRUE(microphoneReachesCall(id));
 
     ASSERT_TRUE(SipCall::setCallMute(id, true));
-    EXPECT_FALSE(microphoneReachesCall(id, false));
+    EXPECT_FALSE(microphoneReachesCall(id));
 
+    // The hold's own media event must be in before the release is watched.
+    const size_t mediaBeforeHold = calls.mediaEvents.size();
     ASSERT_TRUE(SipCall::setCallHold(id, true));
     EXPECT_TRUE(peer.waitForOutput("status is Remote hold"));
+    ASSERT_TRUE(pump.pumpUntil([&] { return calls.mediaEvents.size() > mediaBeforeHold; }, 5s));
     CallInfo info;
-    pump.pumpFor(300ms);
     ASSERT_TRUE(SipCall::getCallInfo(id, info));
     EXPECT_EQ(info.state, CallStateHold) << "a held call reads as hold in a snapshot";
     EXPECT_TRUE(info.muted);
 
+    logs.clear();
     const size_t mediaBefore = calls.mediaEvents.size();
     ASSERT_TRUE(SipCall::setCallHold(id, false));
     ASSERT_TRUE(pump.pumpUntil([&] { return calls.mediaEvents.size() > mediaBefore; }, 5s));
-    pump.pumpFor(300ms);
     EXPECT_TRUE(logs.contains("SipCall:   Audio connected successfully!"));
-    EXPECT_FALSE(microphoneReachesCall(id, false)) << "mute is applied again after the re-INVITE";
+    EXPECT_FALSE(microphoneReachesCall(id)) << "mute is applied again after the re-INVITE";
     ASSERT_TRUE(SipCall::getCallInfo(id, info));
     EXPECT_EQ(info.state, CallStateConfirmed);
     for (int state : calls.states(id))
         EXPECT_NE(state, CallStateHold) << "the listener never sees the hold state";
 
     ASSERT_TRUE(SipCall::setCallMute(id, false));
-    EXPECT_TRUE(microphoneReachesCall(id, true));
+    EXPECT_TRUE(microphoneReachesCall(id));
 }
 
 TEST_F(CallTest, DtmfReachesThePeerAsTelephoneEvents)
 {
     PjsuaPeer peer;
+    ASSERT_TRUE(peer.ready()) << peer.output();
     const int id = confirmedCallTo(peer);
     ASSERT_TRUE(SipCall::sendCallDtmf(id, "19#", 0));
     EXPECT_TRUE(peer.waitForOutput("Incoming DTMF on call 0: #"));
@@ -240,8 +267,12 @@ TEST_F(CallTest, DtmfReachesThePeerAsTelephoneEvents)
     EXPECT_NE(peer.output().find("using RFC2833 method"), std::string::npos);
 
     EXPECT_TRUE(SipCall::sendCallDtmf(id, "5", 3)) << "an unknown method sends nothing but finds the call";
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(peer.count("Incoming DTMF on call 0:"), 3);
+    // A digit sent after it travels the same stream: once it is in, a 5
+    // sent before would be in too.
+    ASSERT_TRUE(SipCall::sendCallDtmf(id, "7", 0));
+    ASSERT_TRUE(peer.waitForOutput("Incoming DTMF on call 0: 7"));
+    EXPECT_EQ(peer.count("Incoming DTMF on call 0: 5"), 0);
+    EXPECT_EQ(peer.count("Incoming DTMF on call 0:"), 4) << "the three digits and the sentinel";
     EXPECT_FALSE(SipCall::sendCallDtmf(id + 1, "5", 0));
 }
 
@@ -255,6 +286,7 @@ TEST_F(CallTest, BlindTransferCompletesTheTarget)
                            Case { "sips:dave@10.0.0.9", "sips:dave@10.0.0.9" },
                            Case { "SIP:1234", "sip:SIP:1234@{server}" } }) {
         PjsuaPeer peer;
+        ASSERT_TRUE(peer.ready()) << peer.output();
         std::string referTo = c.referTo;
         if (referTo.find("{server}") != std::string::npos)
             referTo.replace(referTo.find("{server}"), 8, peer.hostPort());
@@ -285,6 +317,7 @@ TEST_F(CallTest, UnknownCallIdsAreNotFound)
 TEST_F(CallTest, MessagesBothWays)
 {
     PjsuaPeer peer;
+    ASSERT_TRUE(peer.ready()) << peer.output();
     createAccount(peer.hostPort());
     ASSERT_TRUE(account->sendMessage(peer.uri("bob"), "hello bob"));
     ASSERT_TRUE(pump.pumpUntil([&] { return !events.statuses.empty(); }, 10s));
@@ -295,11 +328,12 @@ TEST_F(CallTest, MessagesBothWays)
     EXPECT_NE(peer.output().find("hello bob"), std::string::npos);
 
     SippPeer missing("respond.xml", { { "method", "MESSAGE" }, { "status", "404" } });
+    ASSERT_TRUE(missing.ready()) << missing.output();
     ASSERT_TRUE(account->sendMessage(missing.uri("nobody"), "anyone?"));
     ASSERT_TRUE(pump.pumpUntil([&] { return events.statuses.size() == 2; }, 10s));
     EXPECT_EQ(events.statuses[1].status, 404);
 
-    peer.sendMessage("sip:alice@127.0.0.1:" + std::to_string(enginePort(0)), "hi alice");
+    peer.sendMessage("sip:alice@127.0.0.1:" + std::to_string(enginePort(TransportUdp)), "hi alice");
     ASSERT_TRUE(pump.pumpUntil([&] { return !events.messages.empty(); }, 10s));
     EXPECT_NE(events.messages[0].from.find("sip:peer@127.0.0.1"), std::string::npos) << events.messages[0].from;
     EXPECT_EQ(events.messages[0].body, "hi alice");

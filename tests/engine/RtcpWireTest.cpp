@@ -107,6 +107,7 @@ TEST_P(RtcpSwitch, PeriodicReportsCarrySdesOnlyWhenEnabled)
     RtcpListener rtcp(mediaPort + 1);
     ASSERT_TRUE(rtcp.bound());
     SippPeer callee("invite_answer_sdp.xml", { { "media_port", std::to_string(mediaPort) } });
+    ASSERT_TRUE(callee.ready()) << callee.output();
 
     CallRecorder calls;
     SipCall::setGlobalListener(&calls);

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(SipEngine::instance().initialize(kUserAgent));
-        ASSERT_TRUE(SipEngine::instance().createTransport(0, 0));
+        ASSERT_TRUE(SipEngine::instance().createTransport(TransportUdp, 0));
     }
     void TearDown() override { SipEngine::instance().shutdown(); }
 
@@ -74,7 +74,7 @@ TEST(SipEngineLifecycle, RefusesWorkBeforeStart)
 {
     LogCapture capture;
     SipEngine& engine = SipEngine::instance();
-    EXPECT_FALSE(engine.createTransport(0, 0));
+    EXPECT_FALSE(engine.createTransport(TransportUdp, 0));
     EXPECT_TRUE(capture.contains("SipEngine: Cannot create transport: engine not initialized"));
     EXPECT_FALSE(engine.sendMessage(0, "sip:a@127.0.0.1", "hi"));
     EXPECT_TRUE(capture.contains("SipEngine: Cannot send message: engine not initialized"));
@@ -106,8 +106,8 @@ TEST(SipEngineLifecycle, PostInitHookChoosesRenderDeviceForLaterAccounts)
 TEST_F(RunningEngine, CreatesTransportsOfEachTypeOnFreePorts)
 {
     LogCapture capture;
-    ASSERT_TRUE(SipEngine::instance().createTransport(1, 0));
-    ASSERT_TRUE(SipEngine::instance().createTransport(2, 0));
+    ASSERT_TRUE(SipEngine::instance().createTransport(TransportTcp, 0));
+    ASSERT_TRUE(SipEngine::instance().createTransport(TransportTls, 0));
     EXPECT_TRUE(capture.contains("SipEngine: Transport created (type=2, port=0, id=2)"));
 
     pjsua_transport_id ids[16];
@@ -122,9 +122,13 @@ TEST_F(RunningEngine, CreatesTransportsOfEachTypeOnFreePorts)
         EXPECT_NE(pj_sockaddr_get_port(&info.local_addr), 0) << "port 0 binds a real port";
     }
 
-    EXPECT_FALSE(SipEngine::instance().createTransport(3, 0));
-    EXPECT_FALSE(SipEngine::instance().createTransport(-1, 0));
-    EXPECT_TRUE(capture.contains("SipEngine: Unknown transport type"));
+    EXPECT_FALSE(SipEngine::instance().createTransport(static_cast<Transport>(3), 0));
+    EXPECT_FALSE(SipEngine::instance().createTransport(static_cast<Transport>(-1), 0));
+    EXPECT_TRUE(capture.contains("SipEngine: Unknown transport type 3"));
+    EXPECT_TRUE(capture.contains("SipEngine: Unknown transport type -1"));
+    count = 16;
+    ASSERT_EQ(pjsua_enum_transports(ids, &count), PJ_SUCCESS);
+    EXPECT_EQ(count, 3u) << "no transport for an unknown type";
 }
 
 TEST_F(RunningEngine, ClampsCodecPriorities)
@@ -153,6 +157,7 @@ TEST_F(RunningEngine, MessageReachesPeerWithBodyUnchanged)
 {
     for (const char* status : { "200", "404" }) {
         SippPeer peer("respond.xml", { { "method", "MESSAGE" }, { "status", status } });
+        ASSERT_TRUE(peer.ready()) << peer.output();
         const std::string body = "line one\nline two\r\nthree";
         ASSERT_TRUE(SipEngine::instance().sendMessage(localAccount(), peer.uri("bob"), body));
         EXPECT_EQ(peer.finish(), 0) << "sipp saw the MESSAGE and answered " << status;

@@ -3,6 +3,7 @@
 #include "AccountConfig.h"
 #include "EngineHarness.h"
 #include "LogCapture.h"
+#include "PjsuaMapping.h"
 #include "SipEngine.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,8 @@ protected:
         orbivoice::SipEngine& engine = orbivoice::SipEngine::instance();
         engine.setTlsCaFile(caFile);
         ASSERT_TRUE(engine.initialize("Telvanta/1.1.4"));
-        for (int type = 0; type < 3; ++type)
+        for (orbivoice::Transport type :
+             { orbivoice::TransportUdp, orbivoice::TransportTcp, orbivoice::TransportTls })
             ASSERT_TRUE(engine.createTransport(type, 0));
     }
     void TearDown() override
@@ -39,9 +41,10 @@ protected:
 
     static std::string trustedCa() { return std::string(TELVANTA_TEST_DATA) + "/tls/ca.pem"; }
 
-    // An account at `server` ("127.0.0.1:port") over transport 0/1/2.
-    static orbivoice::AccountConfig accountConfig(const std::string& server, int transport = 0,
-                                            const std::string& password = "secret")
+    // An account at `server` ("127.0.0.1:port").
+    static orbivoice::AccountConfig accountConfig(const std::string& server,
+                                                  orbivoice::Transport transport = orbivoice::TransportUdp,
+                                                  const std::string& password = "secret")
     {
         orbivoice::AccountConfig config;
         config.username = "alice";
@@ -51,12 +54,12 @@ protected:
         return config;
     }
 
-    // The local port of the engine's transport of a type (0 UDP, 1 TCP, 2 TLS).
-    static int enginePort(int transport)
+    // The local port of the engine's transport of a type, -1 when it has none.
+    static int enginePort(orbivoice::Transport transport)
     {
-        const pjsip_transport_type_e wanted = transport == 1 ? PJSIP_TRANSPORT_TCP
-            : transport == 2                                 ? PJSIP_TRANSPORT_TLS
-                                                             : PJSIP_TRANSPORT_UDP;
+        pjsip_transport_type_e wanted;
+        if (!orbivoice::toPjsipTransport(transport, wanted))
+            return -1;
         pjsua_transport_id ids[8];
         unsigned count = 8;
         pjsua_enum_transports(ids, &count);

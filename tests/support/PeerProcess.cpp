@@ -2,11 +2,13 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <netinet/in.h>
+#include <set>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -150,15 +152,69 @@ int freeLocalPort()
     return -1;
 }
 
-bool waitForLocalPort(int port, bool tcp, std::chrono::milliseconds timeout)
+bool lostPortRace(const std::string& output)
+{
+    return output.find("Address already in use") != std::string::npos;
+}
+
+namespace {
+
+// The inodes of the sockets bound to the port on 127.0.0.1 or on every
+// address, from a /proc/net table (for TCP only listeners).
+std::set<std::string> socketInodes(const char* table, int port, bool tcp)
+{
+    char loopback[32];
+    char any[32];
+    std::snprintf(loopback, sizeof(loopback), "0100007F:%04X", port);
+    std::snprintf(any, sizeof(any), "00000000:%04X", port);
+    std::set<std::string> inodes;
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line); // column titles
+    while (std::getline(in, line)) {
+        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+        std::istringstream fields(line);
+        std::string slot, localAddress, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> localAddress >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        if ((localAddress == loopback || localAddress == any) && (!tcp || state == "0A"))
+            inodes.insert(inode);
+    }
+    return inodes;
+}
+
+} // namespace
+
+bool PeerProcess::holdsPort(const Port& port) const
+{
+    const std::set<std::string> inodes = socketInodes(port.tcp ? "/proc/net/tcp" : "/proc/net/udp", port.number, port.tcp);
+    if (inodes.empty())
+        return false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        // "socket:[<inode>]"
+        if (target.size() > 9 && target.compare(0, 8, "socket:[") == 0
+            && inodes.count(target.substr(8, target.size() - 9)))
+            return true;
+    }
+    return false;
+}
+
+bool PeerProcess::waitUntilListening(const std::vector<Port>& ports, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (!bindable(tcp ? SOCK_STREAM : SOCK_DGRAM, port))
+    while (true) {
+        if (pid_ <= 0 || waitForExit(std::chrono::milliseconds(0)) >= 0)
+            return false;
+        bool all = true;
+        for (const Port& port : ports)
+            all = all && holdsPort(port);
+        if (all)
             return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    }
 }
 
 namespace {

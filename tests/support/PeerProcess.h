@@ -20,6 +20,16 @@ public:
 
     bool started() const { return pid_ > 0; }
 
+    // A port the peer is to open on 127.0.0.1.
+    struct Port {
+        int number;
+        bool tcp; // a TCP listener; else a UDP socket
+    };
+
+    // Waits until the peer itself holds every port in `ports`. False at once
+    // when the peer has exited (or never started), and after `timeout`.
+    bool waitUntilListening(const std::vector<Port>& ports, std::chrono::milliseconds timeout);
+
     // Exit status of the peer, or -1 when it is still running after `timeout`.
     int waitForExit(std::chrono::milliseconds timeout);
 
@@ -36,6 +46,10 @@ public:
     bool waitForOutput(const std::string& needle, std::chrono::milliseconds timeout) const;
 
 private:
+    // Whether this process holds a socket bound to the port (on 127.0.0.1 or
+    // on every address); a port taken by some other process doesn't count.
+    bool holdsPort(const Port& port) const;
+
     pid_t pid_ = -1;
     int stdinFd_ = -1;
     int exitStatus_ = -1;
@@ -45,8 +59,10 @@ private:
 // A port on 127.0.0.1 that is free for both UDP and TCP right now.
 int freeLocalPort();
 
-// Polls until something listens on the 127.0.0.1 port (UDP, or TCP when `tcp`).
-bool waitForLocalPort(int port, bool tcp, std::chrono::milliseconds timeout);
+// Whether a peer that did not come up lost a race for one of its ports, which
+// another process took between the choice and the peer's bind.
+bool lostPortRace(const std::string& output);
+
 
 // A new empty directory under the system's temporary folder, removed when
 // the test process exits.

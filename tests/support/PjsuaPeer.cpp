@@ -1,8 +1,13 @@
 #include "PjsuaPeer.h"
 
-#include <thread>
-
 namespace testsupport {
+
+namespace {
+
+const int kStartAttempts = 3;
+const std::chrono::milliseconds kStartTimeout(10000);
+
+} // namespace
 
 PjsuaPeer::PjsuaPeer()
     : PjsuaPeer(Options())
@@ -10,8 +15,19 @@ PjsuaPeer::PjsuaPeer()
 }
 
 PjsuaPeer::PjsuaPeer(const Options& options)
-    : port_(freeLocalPort())
 {
+    // A port chosen free may be taken by a parallel test before the peer binds
+    // it: the peer then exits at once, and is started again on other ports.
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        start(options);
+        if (ready_ || !lostPortRace(process_->output()))
+            return;
+    }
+}
+
+void PjsuaPeer::start(const Options& options)
+{
+    port_ = freeLocalPort();
     const std::string dir = makeTempDir("pjsua-peer");
     // stdbuf: the app's console is a file here, which would be block-buffered.
     std::vector<std::string> argv = {
@@ -35,11 +51,14 @@ PjsuaPeer::PjsuaPeer(const Options& options)
     }
     argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
     process_ = std::make_unique<PeerProcess>(argv, dir + "/pjsua.log");
-    waitForLocalPort(port_, false, std::chrono::milliseconds(5000));
+
+    // The SIP socket (and the TLS listener) are the ports it opens at start;
+    // its media ports open with each call. The console menu follows them.
+    std::vector<PeerProcess::Port> ports { { port_, false } };
     if (options.tls)
-        waitForLocalPort(tlsPort(), true, std::chrono::milliseconds(5000));
-    // The console prompt follows the start-up lines.
-    waitForOutput("Call Commands", 5000);
+        ports.push_back({ tlsPort(), true });
+    ready_ = process_->waitUntilListening(ports, kStartTimeout)
+        && process_->waitForOutput("Call Commands", kStartTimeout);
 }
 
 std::string PjsuaPeer::hostPort() const
@@ -54,19 +73,18 @@ std::string PjsuaPeer::uri(const std::string& user, bool tls) const
     return "sip:" + user + "@" + hostPort();
 }
 
+// The console reads its standard input line by line, so a command and the
+// answers to its prompts can be sent in one go.
 void PjsuaPeer::call(const std::string& uri)
 {
     command("m");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     command(uri);
 }
 
 void PjsuaPeer::sendMessage(const std::string& uri, const std::string& text)
 {
     command("i");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     command(uri);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     command(text);
 }
 

@@ -23,6 +23,11 @@ public:
     PjsuaPeer();
     explicit PjsuaPeer(const Options& options);
 
+    // Whether the peer came up: running, holding its SIP port (and TLS
+    // listener), and at its console. A test checks this first and fails at
+    // once with output() when it is false.
+    bool ready() const { return ready_; }
+
     int port() const { return port_; }
     int tlsPort() const { return port_ + 1; }
     // "sip:<user>@127.0.0.1:<port>", with ";transport=tls" and the TLS port when asked.
@@ -41,7 +46,10 @@ public:
     std::string output() const { return process_->output(); }
 
 private:
-    int port_;
+    void start(const Options& options);
+
+    int port_ = -1;
+    bool ready_ = false;
     std::unique_ptr<PeerProcess> process_;
 };
 

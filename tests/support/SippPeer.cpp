@@ -9,10 +9,16 @@
 
 namespace testsupport {
 
+namespace {
+
+const int kStartAttempts = 3;
+const std::chrono::milliseconds kStartTimeout(10000);
+
+} // namespace
+
 SippPeer::SippPeer(const std::string& scenario, const std::map<std::string, std::string>& keys,
                    Transport transport, int calls, int timeoutSeconds)
-    : port_(freeLocalPort())
-    , transport_(transport)
+    : transport_(transport)
     , dir_(makeTempDir("sipp"))
 {
     // "{{key}}" fields are filled here rather than with sipp's -key, which
@@ -29,16 +35,43 @@ SippPeer::SippPeer(const std::string& scenario, const std::map<std::string, std:
     const std::string scenarioPath = dir_ + "/" + scenario;
     std::ofstream(scenarioPath) << xml;
 
+    // Ports chosen free may be taken by a parallel test before sipp binds
+    // them: sipp then exits at once, and is started again on other ports.
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        start(scenarioPath, calls, timeoutSeconds);
+        if (ready_ || !lostPortRace(process_->output()))
+            return;
+    }
+}
+
+void SippPeer::start(const std::string& scenarioPath, int calls, int timeoutSeconds)
+{
+    // Besides its SIP port sipp opens two media echo ports (audio at -mp, video
+    // two above) and a remote-control port. Their defaults are fixed numbers
+    // that parallel sipps would fight over, so each gets ports of its own.
+    port_ = freeLocalPort();
+    const int mediaPort = freeLocalPort();
+    const int controlPort = freeLocalPort();
     std::vector<std::string> argv = {
         TELVANTA_SIPP, "-sf", scenarioPath,
         "-i", "127.0.0.1", "-p", std::to_string(port_),
+        "-mp", std::to_string(mediaPort), "-cp", std::to_string(controlPort),
         "-m", std::to_string(calls), "-nostdin",
         "-timeout", std::to_string(timeoutSeconds) + "s", "-timeout_error",
         "-trace_msg", "-message_file", dir_ + "/messages.log",
-        "-t", transport == Transport::Tcp ? "t1" : "u1",
+        "-t", transport_ == Transport::Tcp ? "t1" : "u1",
     };
     process_ = std::make_unique<PeerProcess>(argv, dir_ + "/sipp.out");
-    waitForLocalPort(port_, transport == Transport::Tcp, std::chrono::milliseconds(5000));
+    ready_ = process_->waitUntilListening({ { port_, transport_ == Transport::Tcp },
+                                            { mediaPort, false },
+                                            { mediaPort + 2, false },
+                                            { controlPort, false } },
+                                          kStartTimeout);
+}
+
+std::string SippPeer::output() const
+{
+    return process_->output();
 }
 
 std::string SippPeer::hostPort() const

@@ -18,6 +18,12 @@ public:
     SippPeer(const std::string& scenario, const std::map<std::string, std::string>& keys = {},
              Transport transport = Transport::Udp, int calls = 1, int timeoutSeconds = 20);
 
+    // Whether sipp came up: running and holding every port it opens. A test
+    // checks this first and fails at once with output() when it is false.
+    bool ready() const { return ready_; }
+    // What sipp printed (its screens and errors).
+    std::string output() const;
+
     int port() const { return port_; }
     // "sip:<user>@127.0.0.1:<port>" (";transport=tcp" for TCP).
     std::string uri(const std::string& user = "peer") const;
@@ -31,7 +37,10 @@ public:
     std::string messages() const;
 
 private:
+    void start(const std::string& scenarioPath, int calls, int timeoutSeconds);
+
     int port_ = -1;
+    bool ready_ = false;
     Transport transport_;
     std::string dir_;
     std::unique_ptr<PeerProcess> process_;

@@ -455,10 +455,12 @@ TEST_F(RenderDevice, StopWaitsForTheFrameBeingHandedOn)
     handOvers = 0;
     handOversAfterStop = 0;
     std::atomic<bool> quit { false };
+    std::atomic<int> pushes { 0 }; // put_frame calls returned
     ASSERT_EQ(stream->op->start(stream), PJ_SUCCESS);
     std::thread clock([&] {
         while (!quit) {
             stream->op->put_frame(stream, &frame);
+            ++pushes;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
@@ -472,7 +474,13 @@ TEST_F(RenderDevice, StopWaitsForTheFrameBeingHandedOn)
 
         stream->op->stop(stream); // a hand-over has just begun
         stopReturned = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // frames keep coming
+        // Frames keep coming: two more returned calls mean that at least one
+        // whole put_frame ran after stop returned.
+        const int pushed = pushes.load();
+        const auto pushDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (pushes.load() < pushed + 2 && std::chrono::steady_clock::now() < pushDeadline)
+            std::this_thread::yield();
+        ASSERT_GE(pushes.load(), pushed + 2) << "round " << round;
         stopReturned = false;
         stream->op->start(stream);
     }

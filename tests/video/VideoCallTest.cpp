@@ -24,6 +24,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,48 @@ void captureAppLines(QtMsgType type, const QMessageLogContext& context, const QS
         previousHandler(type, context, message);
 }
 
+// Frames the renderer has announced since the test process started.
+std::atomic<int> totalFrames { 0 };
+
+// The render device logs (at pjlib level 4, below what the engine prints) when
+// the stream that delivers frames starts and stops; once the stop is logged,
+// no frame of that stream is on its way. Each such line is kept with the
+// frame count at that moment.
+struct StreamMark {
+    bool started;
+    int frames;
+};
+std::mutex marksMutex;
+std::vector<StreamMark> streamMarks;
+pj_log_func* engineLogWriter = nullptr;
+
+void watchRenderStreams(int level, const char* data, int length)
+{
+    const std::string line(data, static_cast<size_t>(length));
+    const bool started = line.find("Qt render stream started (active") != std::string::npos;
+    const bool stopped = line.find("Qt render active stream stopped") != std::string::npos;
+    if (started || stopped) {
+        std::lock_guard<std::mutex> lock(marksMutex);
+        streamMarks.push_back({ started, totalFrames.load() });
+    }
+    if (engineLogWriter)
+        engineLogWriter(level, data, length);
+}
+
+std::vector<StreamMark> marks()
+{
+    std::lock_guard<std::mutex> lock(marksMutex);
+    return streamMarks;
+}
+
+size_t stopsLogged()
+{
+    size_t stops = 0;
+    for (const StreamMark& mark : marks())
+        stops += mark.started ? 0 : 1;
+    return stops;
+}
+
 // Polls `condition`, letting queued signals (the item's repaint requests) run.
 template <typename Condition>
 bool waitFor(Condition condition, std::chrono::milliseconds timeout)
@@ -71,7 +114,10 @@ protected:
     void SetUp() override
     {
         connection_ = QObject::connect(VideoRenderer::instance(), &VideoRenderer::frameReady,
-                                       [this] { frames_.fetch_add(1); });
+                                       [this] {
+                                           frames_.fetch_add(1);
+                                           totalFrames.fetch_add(1);
+                                       });
 
         SipEngine& engine = SipEngine::instance();
         engine.setPostInitHook(&registerQtRenderDevice);
@@ -80,22 +126,33 @@ protected:
         const bool started = engine.initialize("Telvanta/1.1.4");
         qInstallMessageHandler(previousHandler);
         ASSERT_TRUE(started);
-        ASSERT_TRUE(engine.createTransport(0, 0));
+        ASSERT_TRUE(engine.createTransport(TransportUdp, 0));
+        engineLogWriter = pj_log_get_log_func();
+        pj_log_set_log_func(&watchRenderStreams);
+        pj_log_set_level(4);
     }
 
     // A peer sending pictures of `size` ("640x360"), or of its codecs' size.
+    // It is up once it holds its SIP port and says so; it opens its media
+    // ports with the call. A port taken meanwhile by a parallel test makes it
+    // exit at once, and it is started again on other ports.
     void startPeer(const std::string& size = std::string())
     {
-        peerPort_ = testsupport::freeLocalPort();
-        const int rtpPort = testsupport::freeLocalPort();
-        ASSERT_GT(peerPort_, 0);
-        peerUri_ = "sip:peer@127.0.0.1:" + std::to_string(peerPort_);
-        std::vector<std::string> argv { TELVANTA_VIDEO_PEER, std::to_string(peerPort_), std::to_string(rtpPort) };
-        if (!size.empty())
-            argv.push_back(size);
-        peer_ = std::make_unique<PeerProcess>(argv, testsupport::makeTempDir("telvanta-video-call") + "/peer.log");
-        ASSERT_TRUE(peer_->started());
-        ASSERT_TRUE(peer_->waitForOutput("READY", 10s)) << peer_->output();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            peerPort_ = testsupport::freeLocalPort();
+            const int rtpPort = testsupport::freeLocalPort();
+            ASSERT_GT(peerPort_, 0);
+            peerUri_ = "sip:peer@127.0.0.1:" + std::to_string(peerPort_);
+            std::vector<std::string> argv { TELVANTA_VIDEO_PEER, std::to_string(peerPort_), std::to_string(rtpPort) };
+            if (!size.empty())
+                argv.push_back(size);
+            peer_ = std::make_unique<PeerProcess>(argv, testsupport::makeTempDir("telvanta-video-call") + "/peer.log");
+            if (peer_->waitUntilListening({ { peerPort_, false } }, 10s) && peer_->waitForOutput("READY", 10s))
+                return;
+            if (!testsupport::lostPortRace(peer_->output()))
+                break;
+        }
+        FAIL() << "the video peer did not come up:\n" << peer_->output();
     }
 
     // Calls the peer and waits for `frames` frames; the picture then kept.
@@ -161,6 +218,7 @@ protected:
     {
         pjsua_call_hangup_all();
         SipEngine::instance().shutdown();
+        pj_log_set_log_func(engineLogWriter);
         QObject::disconnect(connection_);
         if (HasFailure() && peer_)
             std::cerr << "--- peer output ---\n" << peer_->output() << std::endl;
@@ -227,12 +285,20 @@ TEST_F(VideoCall, RemotePictureReachesTheRendererInConsecutiveCalls)
         EXPECT_EQ(colourbars::checkBars(picture, picture.rect(), 40).toStdString(), "");
         expectBarsInItem(QRect(0, 40, 320, 240));
 
+        const size_t stopsBefore = stopsLogged();
         ASSERT_TRUE(SipCall::hangupCall(call, 0));
         ASSERT_TRUE(waitFor([&] { return callGone(call); }, 5s));
-        std::this_thread::sleep_for(200ms);
-        const int afterHangUp = frames_.load();
-        std::this_thread::sleep_for(300ms);
-        EXPECT_EQ(frames_.load(), afterHangUp) << "no frames once the call is over";
+        ASSERT_TRUE(waitFor([&] { return stopsLogged() > stopsBefore; }, 5s))
+            << "the call's render stream was never stopped";
+    }
+    // No frames once a call is over: none from a stream's stop to the start
+    // of the next call's stream, nor from the last stop to now.
+    const std::vector<StreamMark> seen = marks();
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if (seen[i].started)
+            continue;
+        const int after = i + 1 < seen.size() ? seen[i + 1].frames : totalFrames.load();
+        EXPECT_EQ(after, seen[i].frames) << "frames after stop " << i;
     }
 }
 
