@@ -289,12 +289,6 @@ void SipEngine::setTlsCaFile(const std::string& path)
     tlsCaFile_ = path;
 }
 
-std::string SipEngine::tlsCaFile()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return tlsCaFile_;
-}
-
 void SipEngine::onStreamPreCreate(int, pjsua_on_stream_precreate_param* param)
 {
     if (!param)

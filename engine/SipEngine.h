@@ -47,7 +47,6 @@ public:
     // Empty (the default) means the system's CA bundle. Applies to TLS
     // transports created afterwards.
     void setTlsCaFile(const std::string& path);
-    std::string tlsCaFile();
 
     // Counts the stacks started by this process. Accounts remember the stack
     // they were made on, so an account from before a restart never acts on a
