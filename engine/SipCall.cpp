@@ -101,13 +101,19 @@ int SipCall::makeCall(int accId, const std::string& uri, bool video)
     }
 
     call->callId_.store(callId);
-    if (!pjsua_call_is_active(callId) || !callRegistry::insertIfNotEnded(callId, call)) {
-        // Ended already (its disconnection was reported inside make_call).
+    log().info(kTag, "Outgoing call created: id=" + std::to_string(callId) + " dest=" + uri + " video=" + yesNo(video));
+    // The call is placed, and may already be over: a far end that refuses at
+    // once, or a disconnection reported inside make_call. Its state handler
+    // reaches the call through the user data meanwhile and records the end,
+    // so the entry is made only while the end is not recorded (one step with
+    // the check), and the id is returned either way: the listener gets the
+    // call's events, its end with the far end's status included. Asking
+    // pjsua whether the call is still active instead would race that handler
+    // and could drop the call before its end was delivered.
+    if (!callRegistry::insertIfNotEnded(callId, call)) {
         if (pjsua_call_get_user_data(callId) == call.get())
             pjsua_call_set_user_data(callId, nullptr);
-        return -1;
     }
-    log().info(kTag, "Outgoing call created: id=" + std::to_string(callId) + " dest=" + uri + " video=" + yesNo(video));
     return callId;
 }
 

@@ -28,7 +28,8 @@ public:
 
     // A call that pjsua reports as incoming; entered into the registry.
     static void registerIncoming(int callId, const std::string& remoteUri, const std::string& remoteContact);
-    // Places a call; the new call id, or -1.
+    // Places a call: the new call id, or -1 when nothing was placed. A call
+    // that ended at once (its events tell how) still has its id.
     static int makeCall(int accId, const std::string& uri, bool video);
 
     void answer(int code, bool video);
