@@ -66,7 +66,7 @@ int PeerProcess::waitForExit(std::chrono::milliseconds timeout)
     if (pid_ <= 0)
         return exitStatus_;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
+    while (true) {
         int status = 0;
         const pid_t done = waitpid(pid_, &status, WNOHANG);
         if (done == pid_) {
@@ -74,9 +74,10 @@ int PeerProcess::waitForExit(std::chrono::milliseconds timeout)
             exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return exitStatus_;
         }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return -1;
+    }
 }
 
 void PeerProcess::stop()

@@ -20,7 +20,7 @@ public:
 
     bool started() const { return pid_ > 0; }
 
-    // A port the peer is to open on 127.0.0.1.
+    // A port the peer is to open, on 127.0.0.1 or on every address.
     struct Port {
         int number;
         bool tcp; // a TCP listener; else a UDP socket
@@ -62,7 +62,6 @@ int freeLocalPort();
 // Whether a peer that did not come up lost a race for one of its ports, which
 // another process took between the choice and the peer's bind.
 bool lostPortRace(const std::string& output);
-
 
 // A new empty directory under the system's temporary folder, removed when
 // the test process exits.
