@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "PjsuaText.h"
 #include "SipEngine.h"
 #include "SippPeer.h"
 
@@ -39,7 +40,7 @@ protected:
         EXPECT_EQ(pjsua_enum_codecs(codecs, &count), PJ_SUCCESS);
         std::map<std::string, int> priorities;
         for (unsigned i = 0; i < count; ++i)
-            priorities[std::string(codecs[i].codec_id.ptr, codecs[i].codec_id.slen)] = codecs[i].priority;
+            priorities[toString(codecs[i].codec_id)] = codecs[i].priority;
         return priorities;
     }
 };
