@@ -1,0 +1,77 @@
+// The main window as a program loads it, over the fake controllers: what a
+// close does with and without a tray icon, and Escape on the audio wizard.
+
+#include "FakeControllers.h"
+#include "QmlModule.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { fakes::registerFakeControllers(); }
+
+    void init()
+    {
+        // The engine's quit signal is the window's quit request; a plain engine
+        // passes it on to nobody, so the test can watch it.
+        engine_ = std::make_unique<QQmlEngine>();
+        QmlModule::prepareQmlEngine(*engine_);
+        QQmlComponent component(engine_.get(), QUrl(QString::fromLatin1(QmlModule::mainUrl)));
+        window_.reset(qobject_cast<QQuickWindow*>(component.create()));
+        QVERIFY2(window_, qPrintable(component.errorString()));
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void cleanup()
+    {
+        window_.reset();
+        engine_.reset();
+    }
+
+    void closeWithoutATrayQuits()
+    {
+        QSignalSpy quit(engine_.get(), &QQmlEngine::quit);
+        QVERIFY(window_->close());
+        QCOMPARE(quit.count(), 1);
+        QVERIFY(!window_->isVisible());
+    }
+
+    void closeWithATrayOnlyHides()
+    {
+        QSignalSpy quit(engine_.get(), &QQmlEngine::quit);
+        window_->setProperty("hideOnClose", true);
+        QVERIFY(!window_->close());
+        QCOMPARE(quit.count(), 0);
+        QVERIFY(!window_->isVisible());
+        // The tray's "Show" brings the same window back.
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void escapeClosesTheAudioWizard()
+    {
+        window_->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QObject* popup = window_->findChild<QObject*>(QStringLiteral("audioWizardPopup"));
+        QVERIFY(popup);
+        QMetaObject::invokeMethod(window_.get(), "openAudioWizard");
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QTest::keyClick(window_.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+    }
+
+private:
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<QQuickWindow> window_;
+};
+
+QTEST_MAIN(WindowTest)
+#include "WindowTest.moc"
