@@ -8,6 +8,9 @@
 
 #include "FakeControllers.h"
 
+#include "CallHistoryModel.h"
+#include "ContactController.h"
+#include "ContactListModel.h"
 #include "SettingsController.h"
 #include "SipController.h"
 #include "VideoItem.h"
@@ -163,9 +166,12 @@ void FakeMembersTest::fakeMatchesRealClass_data()
     QTest::newRow("SipController") << &SipController::staticMetaObject << RoleNames();
     QTest::newRow("SettingsController") << &SettingsController::staticMetaObject << RoleNames();
     QTest::newRow("VideoItem") << &VideoItem::staticMetaObject << RoleNames();
-    // Models also compare their role names:
-    // QTest::newRow("ContactListModel") << &ContactListModel::staticMetaObject
-    //                                   << roleNamesOf([] { return new ContactListModel; });
+    QTest::newRow("ContactController") << &ContactController::staticMetaObject << RoleNames();
+    // Models also compare their role names.
+    QTest::newRow("ContactListModel") << &ContactListModel::staticMetaObject
+                                      << roleNamesOf([] { return new ContactListModel; });
+    QTest::newRow("CallHistoryModel") << &CallHistoryModel::staticMetaObject
+                                      << roleNamesOf([] { return new CallHistoryModel(nullptr); });
 }
 
 void FakeMembersTest::fakeMatchesRealClass()

@@ -28,6 +28,6 @@ public:
     }
 
     Q_INVOKABLE void refresh() { record(QStringLiteral("refresh")); }
-    Q_INVOKABLE void deleteRecord(int id) { record(QStringLiteral("deleteRecord"), { id }); }
+    Q_INVOKABLE void deleteRecord(qint64 id) { record(QStringLiteral("deleteRecord"), { id }); }
     Q_INVOKABLE void clearHistory() { record(QStringLiteral("clearHistory")); }
 };

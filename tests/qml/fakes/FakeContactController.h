@@ -19,13 +19,13 @@ public:
     {
         record(QStringLiteral("addContact"), { name, sipUri, phone, email });
     }
-    Q_INVOKABLE void updateContact(int id, const QString& name, const QString& sipUri, const QString& phone,
+    Q_INVOKABLE void updateContact(qint64 id, const QString& name, const QString& sipUri, const QString& phone,
                                    const QString& email)
     {
         record(QStringLiteral("updateContact"), { id, name, sipUri, phone, email });
     }
-    Q_INVOKABLE void deleteContact(int id) { record(QStringLiteral("deleteContact"), { id }); }
-    Q_INVOKABLE void toggleFavorite(int id) { record(QStringLiteral("toggleFavorite"), { id }); }
+    Q_INVOKABLE void deleteContact(qint64 id) { record(QStringLiteral("deleteContact"), { id }); }
+    Q_INVOKABLE void toggleFavorite(qint64 id) { record(QStringLiteral("toggleFavorite"), { id }); }
     Q_INVOKABLE QString lookupCallerName(const QString& uri)
     {
         record(QStringLiteral("lookupCallerName"), { uri });
