@@ -10,6 +10,7 @@ add_library(telvanta_core STATIC
     InAppLog.cpp InAppLog.h
     InAppLogSink.cpp InAppLogSink.h
     ProtectedPassword.cpp ProtectedPassword.h
+    ProvisionController.cpp ProvisionController.h
     SettingsController.cpp SettingsController.h
     SettingsKeys.h
     SipController.cpp SipController.h
@@ -30,3 +31,13 @@ add_library(telvanta_crash_handler STATIC
 target_include_directories(telvanta_crash_handler PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(telvanta_crash_handler PUBLIC Qt6::Core)
 target_link_libraries(telvanta_core PUBLIC telvanta_crash_handler)
+
+# Where the program fetches its account from when the user provisions.
+set(TELVANTA_PROVISIONING_URL "https://provisioning.telvanta.com/provision/" CACHE STRING
+    "Default provisioning endpoint: an HTTPS URL whose path is /provision/")
+if(NOT TELVANTA_PROVISIONING_URL MATCHES "^https://[^/?#]+/provision/$")
+    message(FATAL_ERROR "TELVANTA_PROVISIONING_URL must be an HTTPS URL with the path /provision/, "
+                        "got \"${TELVANTA_PROVISIONING_URL}\"")
+endif()
+set_source_files_properties(ProvisionController.cpp PROPERTIES
+    COMPILE_DEFINITIONS "TELVANTA_PROVISIONING_URL=\"${TELVANTA_PROVISIONING_URL}\"")
