@@ -4,6 +4,8 @@ find_package(OpenSSL REQUIRED)
 add_library(telvanta_core STATIC
     AccountData.cpp AccountData.h
     AppSettings.h
+    AudioController.cpp AudioController.h
+    AudioDeviceModel.cpp AudioDeviceModel.h
     CallHistoryModel.cpp CallHistoryModel.h
     ContactController.cpp ContactController.h
     ContactListModel.cpp ContactListModel.h

@@ -1,3 +1,5 @@
+#include "AudioController.h"
+#include "ProvisionController.h"
 #include "QtTestSupport.h"
 #include "SettingsController.h"
 #include "SipController.h"
@@ -19,6 +21,7 @@ private slots:
     void scriptSeesTheControllers_data();
     void scriptSeesTheControllers();
     void bindingsFollowTheNotifications();
+    void deviceListsReachDelegates();
 
 private:
     QVariant evaluate(const QString& expression);
@@ -26,6 +29,8 @@ private:
     IsolatedUserFolders* folders_ = nullptr;
     SettingsController* settings_ = nullptr;
     SipController* sip_ = nullptr;
+    ProvisionController* provision_ = nullptr;
+    AudioController* audio_ = nullptr;
     QQmlEngine* engine_ = nullptr;
 };
 
@@ -36,6 +41,11 @@ void QmlSurfaceTest::initTestCase()
     sip_ = new SipController(this);
     qmlRegisterSingletonInstance("CoreSurface", 1, 0, "SettingsController", settings_);
     qmlRegisterSingletonInstance("CoreSurface", 1, 0, "SipController", sip_);
+    // No SIP engine runs here: the audio side answers as after a failed start.
+    provision_ = new ProvisionController(sip_, this);
+    audio_ = new AudioController(this);
+    qmlRegisterSingletonInstance("CoreSurface", 1, 0, "ProvisionController", provision_);
+    qmlRegisterSingletonInstance("CoreSurface", 1, 0, "AudioController", audio_);
     engine_ = new QQmlEngine(this);
 }
 
@@ -89,6 +99,19 @@ void QmlSurfaceTest::scriptSeesTheControllers_data()
                                   << QVariant(false);
     QTest::newRow("edit without a saved account")
         << "SipController.editAccount(); return SipController.editingExistingAccount" << QVariant(false);
+    QTest::newRow("provision without a URL")
+        << "ProvisionController.provision('alice', 'pw'); return [ProvisionController.error,"
+           " ProvisionController.busy].join(',')"
+        << QVariant("No provisioning URL configured,false");
+    QTest::newRow("provisioning URL is writable")
+        << "ProvisionController.provisioningUrl = 'http://127.0.0.1/provision/';"
+           " ProvisionController.provision('alice', 'pw'); return ProvisionController.error"
+        << QVariant("Provisioning URL must use HTTPS");
+    QTest::newRow("audio without the engine")
+        << "AudioController.inputVolume = 0.5; AudioController.startMicTest(); AudioController.startSpeakerTest();"
+           " return [AudioController.inputVolume, AudioController.outputVolume, AudioController.micTesting,"
+           " AudioController.speakerTesting, AudioController.micLevel].join(',')"
+        << QVariant("1,1,false,false,0");
 }
 
 void QmlSurfaceTest::scriptSeesTheControllers()
@@ -114,6 +137,23 @@ void QmlSurfaceTest::bindingsFollowTheNotifications()
     QCOMPARE(object->property("status").toString(), QStringLiteral("Unregistered/0"));
     settings_->setStunServer(QStringLiteral("stun.example.org"));
     QCOMPARE(object->property("stun").toString(), QStringLiteral("stun.example.org"));
+}
+
+void QmlSurfaceTest::deviceListsReachDelegates()
+{
+    QQmlComponent component(engine_);
+    component.setData("import QtQml\nimport QtQml.Models\nimport CoreSurface\nInstantiator {"
+                      " model: AudioController.outputDeviceModel;"
+                      " delegate: QtObject { property string name: deviceName; property int id: deviceId } }",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QCOMPARE(object->property("count").toInt(), 1);
+    QObject* row = nullptr;
+    QVERIFY(QMetaObject::invokeMethod(object.get(), "objectAt", Q_RETURN_ARG(QObject*, row), Q_ARG(int, 0)));
+    QVERIFY(row);
+    QCOMPARE(row->property("name").toString(), QStringLiteral("Default Speaker"));
+    QCOMPARE(row->property("id").toInt(), -1);
 }
 
 QTEST_MAIN(QmlSurfaceTest)
