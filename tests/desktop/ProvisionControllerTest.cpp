@@ -390,7 +390,7 @@ void ProvisionControllerTest::silentServerTimesOut()
     server.respond("/provision/", silent);
     SipController sip;
     auto provisioning = controllerFor(sip, server);
-    provisioning->setTransferTimeout(std::chrono::milliseconds(700));
+    provisioning->setTransferTimeout(std::chrono::milliseconds(2000));
     QSignalSpy errors(provisioning.get(), &ProvisionController::errorChanged);
 
     provisioning->provision("alice", "pw");
