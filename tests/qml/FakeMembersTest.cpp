@@ -8,9 +8,12 @@
 
 #include "FakeControllers.h"
 
+#include "AudioController.h"
+#include "AudioDeviceModel.h"
 #include "CallHistoryModel.h"
 #include "ContactController.h"
 #include "ContactListModel.h"
+#include "ProvisionController.h"
 #include "SettingsController.h"
 #include "SipController.h"
 #include "VideoItem.h"
@@ -167,11 +170,15 @@ void FakeMembersTest::fakeMatchesRealClass_data()
     QTest::newRow("SettingsController") << &SettingsController::staticMetaObject << RoleNames();
     QTest::newRow("VideoItem") << &VideoItem::staticMetaObject << RoleNames();
     QTest::newRow("ContactController") << &ContactController::staticMetaObject << RoleNames();
+    QTest::newRow("AudioController") << &AudioController::staticMetaObject << RoleNames();
+    QTest::newRow("ProvisionController") << &ProvisionController::staticMetaObject << RoleNames();
     // Models also compare their role names.
     QTest::newRow("ContactListModel") << &ContactListModel::staticMetaObject
                                       << roleNamesOf([] { return new ContactListModel; });
     QTest::newRow("CallHistoryModel") << &CallHistoryModel::staticMetaObject
                                       << roleNamesOf([] { return new CallHistoryModel(nullptr); });
+    QTest::newRow("AudioDeviceModel") << &AudioDeviceModel::staticMetaObject
+                                      << roleNamesOf([] { return new AudioDeviceModel; });
 }
 
 void FakeMembersTest::fakeMatchesRealClass()
