@@ -102,8 +102,8 @@ void ProvisionControllerTest::initTestCase()
     folders_ = new IsolatedUserFolders;
     testsupport::installQueuedMainThreadPoster();
     QVERIFY(orbivoice::SipEngine::instance().initialize("Telvanta/1.1.4"));
-    QVERIFY(orbivoice::SipEngine::instance().createTransport(0, 0));
-    QVERIFY(orbivoice::SipEngine::instance().createTransport(1, 0));
+    QVERIFY(orbivoice::SipEngine::instance().createTransport(orbivoice::TransportUdp, 0));
+    QVERIFY(orbivoice::SipEngine::instance().createTransport(orbivoice::TransportTcp, 0));
     QVERIFY(!testsupport::testCaCertificates().isEmpty());
 }
 
