@@ -18,7 +18,7 @@ PJ_STAMP="$PJ_PREFIX/.built"
 PINNED_NAME="pjproject-2.17-6852b24.tar.xz"
 PINNED_SHA256="6860c2f7604b4eee75f38151a9ef69774eb3f0c5286fc1d14bc1db2dc5a9e8aa"
 # Bump when the configure flags or build fixes below change, to force a rebuild.
-PJ_BUILD_RECIPE=1
+PJ_BUILD_RECIPE=2
 
 log() { echo "[setup] $*"; }
 
@@ -119,14 +119,38 @@ build_pjproject() {
   # Debian's repack dropped this source file but the makefile still lists it.
   : > "$src/pjmedia/src/pjmedia-audiodev/bdimad_dev.c"
 
+  # Installed with the headers, so the engine compiles against the same sizes.
   cat > "$src/pjlib/include/pj/config_site.h" <<'CFG'
 #define PJMEDIA_HAS_VIDEO 1
 #define PJMEDIA_HAS_SRTP 1
 #define PJMEDIA_HAS_DTLS_SRTP 1
+
+/* Sockets each ioqueue can hold. Every call opens and closes its RTP and RTCP
+ * sockets and a closed socket keeps its slot for PJ_IOQUEUE_KEY_FREE_DELAY
+ * (500 ms), so 64 slots run out after some 30 calls in quick succession.
+ * 1024 is all select() takes (FD_SETSIZE). */
+#define PJ_IOQUEUE_MAX_HANDLES 1024
+
+/* The engine asks for 8 simultaneous calls (max_calls); pjsua silently cuts
+ * the request to this compiled limit. */
+#define PJSUA_MAX_CALLS 8
+
+/* Largest SIP message taken in or sent. A UDP datagram beyond it arrives cut;
+ * the engine refuses such a datagram instead of delivering it. */
+#define PJSIP_MAX_PKT_LEN 32768
+/* The first block of a received packet's pool holds the packet buffer, so the
+ * receive path does not allocate for every packet. */
+#define PJSIP_POOL_RDATA_LEN (PJSIP_MAX_PKT_LEN + 8000)
+
+/* Kernel receive buffer of the SIP UDP socket, for bursts of requests. Linux
+ * grants at most net.core.rmem_max of it. */
+#define PJSIP_UDP_SO_RCVBUF_SIZE (2 * 1024 * 1024)
 CFG
 
   log "configuring pjproject"
-  (cd "$src" && CFLAGS="-O2 -g -fPIC" CXXFLAGS="-O2 -g -fPIC" ./configure --prefix="$PJ_PREFIX" \
+  # NDEBUG: pjlib's assertions abort the process, and a remote peer can reach
+  # some of them (a full ioqueue); the code behind each one returns an error.
+  (cd "$src" && CFLAGS="-O2 -g -fPIC -DNDEBUG" CXXFLAGS="-O2 -g -fPIC -DNDEBUG" ./configure --prefix="$PJ_PREFIX" \
       --disable-shared \
       --with-external-srtp --with-external-speex --with-external-gsm --with-external-yuv \
       --disable-resample --enable-speex-resample \
