@@ -72,13 +72,10 @@ std::vector<std::shared_ptr<AccountShared>> all()
 void postAccountEvent(const std::shared_ptr<AccountShared>& account,
                       std::function<void(SipAccountListener&)> deliver)
 {
-    SipAccountListener* listener = nullptr;
-    uint64_t generation = 0;
-    {
-        std::lock_guard<std::recursive_mutex> lock(account->mutex);
-        listener = account->listener;
-        generation = account->listenerGeneration;
-    }
+    // Read without the account mutex (see AccountShared): a pair read across
+    // a listener change matches neither the old nor the new one, and is dropped.
+    const uint64_t generation = account->listenerGeneration.load();
+    SipAccountListener* const listener = account->listener.load();
     if (!listener)
         return;
     MainThreadDispatcher::instance().post([account, listener, generation, deliver = std::move(deliver)] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,8 +17,11 @@ class SipAccountListener;
 // those tasks find a different listener or generation and drop the event.
 struct AccountShared {
     std::recursive_mutex mutex;
-    SipAccountListener* listener = nullptr;
-    uint64_t listenerGeneration = 0;
+    // Written under `mutex`; pjsua's threads read them without it, because a
+    // listener may call into pjsua while its event is delivered under `mutex`,
+    // and pjsua calls its handlers with its own lock held.
+    std::atomic<SipAccountListener*> listener { nullptr };
+    std::atomic<uint64_t> listenerGeneration { 0 };
     std::string server; // completes short transfer targets of the account's calls
 };
 
