@@ -6,10 +6,15 @@
 #include "PjsuaHandlers.h"
 #include "PjsuaMapping.h"
 #include "PjsuaText.h"
+#include "ResolvConf.h"
+#include "TruncatedDatagramGuard.h"
+#include "UnhandledRequestResponder.h"
 
 #include <pjsua-lib/pjsua.h>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 #include <sys/stat.h>
 
 namespace orbivoice {
@@ -17,8 +22,9 @@ namespace orbivoice {
 namespace {
 
 const char* const kTag = "SipEngine";
-// A fixed pair of public resolvers (Quad9) for RFC 3263 lookups.
-const char* const kNameServers[] = { "9.9.9.9", "149.112.112.112" };
+// A fixed pair of public resolvers (Quad9) for RFC 3263 lookups, used only
+// when the system names none.
+const char* const kFallbackNameServers[] = { "9.9.9.9", "149.112.112.112" };
 const char* const kSystemCaBundle = "/etc/ssl/certs/ca-certificates.crt";
 
 Logger& log() { return Logger::instance(); }
@@ -106,6 +112,8 @@ bool SipEngine::initialize(const std::string& userAgent)
 
     configureDnsResolver();
     configureVideoEncoders();
+    installTruncatedDatagramGuard(pjsua_get_pjsip_endpt());
+    installUnhandledRequestResponder(pjsua_get_pjsip_endpt());
 
     if (const pj_status_t status = pjsua_start(); status != PJ_SUCCESS) {
         log().error(kTag, "pjsua_start() failed: " + describeStatus(status));
@@ -131,9 +139,20 @@ void SipEngine::configureDnsResolver()
         log().warning(kTag, "Failed to create DNS resolver (status=" + std::to_string(status) + ")");
         return;
     }
-    pj_str_t servers[2] = { pj_str(const_cast<char*>(kNameServers[0])),
-                            pj_str(const_cast<char*>(kNameServers[1])) };
-    if (pj_dns_resolver_set_ns(resolver, 2, servers, nullptr) != PJ_SUCCESS) {
+    // The system's own name servers know the local network's names (an
+    // office PBX) and keep lookups where the user's network sends them.
+    std::vector<std::string> names = systemNameServers();
+    const bool fromSystem = !names.empty();
+    if (!fromSystem)
+        names.assign(std::begin(kFallbackNameServers), std::end(kFallbackNameServers));
+    std::vector<pj_str_t> servers;
+    std::string list;
+    for (const std::string& name : names) {
+        servers.push_back(toPj(name));
+        list += (list.empty() ? "" : ", ") + name;
+    }
+    if (pj_dns_resolver_set_ns(resolver, static_cast<unsigned>(servers.size()), servers.data(), nullptr)
+        != PJ_SUCCESS) {
         log().warning(kTag, "Failed to set nameservers on DNS resolver");
         return;
     }
@@ -141,7 +160,9 @@ void SipEngine::configureDnsResolver()
         log().warning(kTag, "Failed to attach DNS resolver to endpoint");
         return;
     }
-    log().info(kTag, "RFC 3263 DNS resolver configured with 2 nameserver(s)");
+    log().info(kTag, fromSystem ? "DNS name servers from " + std::string(kResolvConfPath) + ": " + list
+                                : "No name server in " + std::string(kResolvConfPath) + ", using public ones: " + list);
+    log().info(kTag, "RFC 3263 DNS resolver configured with " + std::to_string(servers.size()) + " nameserver(s)");
 }
 
 void SipEngine::configureVideoEncoders()

@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "PjsuaText.h"
+#include "ResolvConf.h"
 #include "SipEngine.h"
 #include "SippPeer.h"
 
@@ -55,7 +56,11 @@ TEST(SipEngineLifecycle, StartsAndStopsTwice)
         ASSERT_TRUE(engine.initialize(kUserAgent));
         EXPECT_TRUE(engine.isInitialized());
         EXPECT_TRUE(capture.contains("SipEngine: SIP engine initialized successfully"));
-        EXPECT_TRUE(capture.contains("SipEngine: RFC 3263 DNS resolver configured with 2 nameserver(s)"));
+        // As many as the machine's resolv.conf names, or the public pair.
+        const size_t systemCount = systemNameServers().size();
+        const size_t nameServers = systemCount > 0 ? systemCount : 2;
+        EXPECT_TRUE(capture.contains("SipEngine: RFC 3263 DNS resolver configured with " + std::to_string(nameServers)
+                                     + " nameserver(s)"));
         EXPECT_TRUE(capture.contains("SipEngine: Video encoder format: landscape 640x480@15fps"));
 
         capture.clear();
