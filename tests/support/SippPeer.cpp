@@ -17,7 +17,8 @@ const std::chrono::milliseconds kStartTimeout(10000);
 } // namespace
 
 SippPeer::SippPeer(const std::string& scenario, const std::map<std::string, std::string>& keys,
-                   Transport transport, int calls, int timeoutSeconds)
+                   Transport transport, int calls, int timeoutSeconds,
+                   const std::vector<std::string>& extraArgs)
     : transport_(transport)
     , dir_(makeTempDir("sipp"))
 {
@@ -38,13 +39,14 @@ SippPeer::SippPeer(const std::string& scenario, const std::map<std::string, std:
     // Ports chosen free may be taken by a parallel test before sipp binds
     // them: sipp then exits at once, and is started again on other ports.
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        start(scenarioPath, calls, timeoutSeconds);
+        start(scenarioPath, calls, timeoutSeconds, extraArgs);
         if (ready_ || !lostPortRace(process_->output()))
             return;
     }
 }
 
-void SippPeer::start(const std::string& scenarioPath, int calls, int timeoutSeconds)
+void SippPeer::start(const std::string& scenarioPath, int calls, int timeoutSeconds,
+                     const std::vector<std::string>& extraArgs)
 {
     // Besides its SIP port sipp opens two media echo ports (audio at -mp, video
     // two above) and a remote-control port. Their defaults are fixed numbers
@@ -61,6 +63,7 @@ void SippPeer::start(const std::string& scenarioPath, int calls, int timeoutSeco
         "-trace_msg", "-message_file", dir_ + "/messages.log",
         "-t", transport_ == Transport::Tcp ? "t1" : "u1",
     };
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     process_ = std::make_unique<PeerProcess>(argv, dir_ + "/sipp.out");
     ready_ = process_->waitUntilListening({ { port_, transport_ == Transport::Tcp },
                                             { mediaPort, false },

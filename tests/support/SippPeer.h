@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -15,8 +16,12 @@ class SippPeer {
 public:
     enum class Transport { Udp, Tcp };
 
+    // `extraArgs` go to sipp's command line as they are: the remote end of a
+    // calling scenario ("127.0.0.1:port"), the call rate (-r), the limit of
+    // simultaneous calls (-l).
     SippPeer(const std::string& scenario, const std::map<std::string, std::string>& keys = {},
-             Transport transport = Transport::Udp, int calls = 1, int timeoutSeconds = 20);
+             Transport transport = Transport::Udp, int calls = 1, int timeoutSeconds = 20,
+             const std::vector<std::string>& extraArgs = {});
 
     // Whether sipp came up: running and holding every port it opens. A test
     // checks this first and fails at once with output() when it is false.
@@ -37,7 +42,8 @@ public:
     std::string messages() const;
 
 private:
-    void start(const std::string& scenarioPath, int calls, int timeoutSeconds);
+    void start(const std::string& scenarioPath, int calls, int timeoutSeconds,
+               const std::vector<std::string>& extraArgs);
 
     int port_ = -1;
     bool ready_ = false;
