@@ -46,6 +46,7 @@ set(TELVANTA_QML_FILES
     qml/components/ContactItem.qml
     qml/components/CallHistoryItem.qml
     qml/components/StatusBar.qml
+    qml/components/icons.js
     qml/settings/AudioSettings.qml
     qml/settings/NetworkSettings.qml
     qml/settings/SecuritySettings.qml
