@@ -362,6 +362,8 @@ Item {
         modal: true
         focus: true
         standardButtons: Dialog.Ok | Dialog.Cancel
+        // The button bar's background follows the dialog's surface.
+        palette.window: Theme.surfaceColor
 
         background: Rectangle {
             color: Theme.surfaceColor
@@ -406,7 +408,7 @@ Item {
             ContactField {
                 id: newContactUri
                 objectName: "newContactUri"
-                placeholderText: "SIP URI (e.g. sip:alice@example.com)"
+                placeholderText: "SIP URI (e.g. sip:bob@example.com)"
             }
             ContactField {
                 id: newContactPhone
