@@ -51,6 +51,8 @@ set(TELVANTA_QML_FILES
     qml/settings/NetworkSettings.qml
     qml/settings/SecuritySettings.qml
     qml/settings/CodecSettings.qml
+    qml/settings/SettingsPageHeader.qml
+    qml/settings/SettingsSwitch.qml
 )
 set_source_files_properties(qml/Theme.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 

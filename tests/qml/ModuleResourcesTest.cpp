@@ -27,7 +27,7 @@ QString resourceText(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-// The eighteen types of the module's files, in the qmldir's order.
+// The twenty types of the module's files, in the qmldir's order.
 const QStringList kTypes {
     QStringLiteral("DialpadScreen qml/screens/DialpadScreen.qml"),
     QStringLiteral("ContactsScreen qml/screens/ContactsScreen.qml"),
@@ -47,6 +47,8 @@ const QStringList kTypes {
     QStringLiteral("NetworkSettings qml/settings/NetworkSettings.qml"),
     QStringLiteral("SecuritySettings qml/settings/SecuritySettings.qml"),
     QStringLiteral("CodecSettings qml/settings/CodecSettings.qml"),
+    QStringLiteral("SettingsPageHeader qml/settings/SettingsPageHeader.qml"),
+    QStringLiteral("SettingsSwitch qml/settings/SettingsSwitch.qml"),
 };
 
 // Every file of the module that an engine loads.
