@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import OrbiVoiceQml 1.0
 
 // The on/off switch of the settings screen and the codec page: a rounded
