@@ -3,6 +3,263 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import OrbiVoiceQml 1.0
 
-// Placeholder: the audio settings page comes with the settings screens.
+// The settings page "Audio Devices": what the audio wizard spreads over three
+// steps on one page, a microphone card and a speaker card, with the wizard's
+// audio controls on the same AudioController. It keeps no state of its own.
 Item {
+    id: audioSettings
+
+    // The user leaves the page for the settings list.
+    signal back()
+
+    function tint(color, alpha) {
+        return Qt.rgba(color.r, color.g, color.b, alpha)
+    }
+
+    // A running microphone test ends with the page; the speaker's tone runs out
+    // by itself.
+    function leave() {
+        if (AudioController.micTesting)
+            AudioController.stopMicTest()
+        back()
+    }
+
+    Component.onCompleted: AudioController.refreshDevices()
+
+    // The page's combo box: 40 high, a placeholder while nothing is shown, and
+    // a drop-down list of its own.
+    component PageDeviceComboBox: AudioWizardScreen.DeviceComboBox {
+        id: combo
+
+        emptyText: "Select device..."
+        background.implicitHeight: 40
+
+        // Spelled out: an inline component does not wrap a delegate by itself (Qt 6.4).
+        delegate: Component {
+            ItemDelegate {
+                required property int index
+                required property string deviceName
+
+                width: ListView.view ? ListView.view.width : combo.width
+                highlighted: combo.highlightedIndex === index
+                contentItem: Text {
+                    text: deviceName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                    font.pixelSize: Theme.fontSizeMedium
+                    color: Theme.textPrimary
+                }
+                background: Rectangle {
+                    color: highlighted ? audioSettings.tint(Theme.primaryColor, 0.15) : Theme.surfaceColor
+                }
+            }
+        }
+
+        popup: Popup {
+            y: combo.height
+            width: combo.width
+            implicitHeight: contentItem.implicitHeight + 2
+            padding: 1
+
+            contentItem: ListView {
+                clip: true
+                implicitHeight: contentHeight
+                model: combo.popup.visible ? combo.delegateModel : null
+                currentIndex: combo.highlightedIndex
+            }
+
+            background: Rectangle {
+                color: Theme.surfaceColor
+                border.width: 1
+                border.color: Theme.borderColor
+                radius: Theme.radiusSmall
+            }
+        }
+    }
+
+    component CardTitle: Text {
+        font.pixelSize: Theme.fontSizeMedium
+        font.weight: Font.DemiBold
+        color: Theme.textPrimary
+    }
+
+    component Card: Rectangle {
+        default property alias cardContent: cardColumn.data
+        property alias column: cardColumn
+
+        x: Theme.spacingLarge
+        width: parent ? parent.width - 2 * Theme.spacingLarge : implicitWidth
+        height: cardColumn.implicitHeight + 2 * Theme.spacingLarge
+        color: Theme.surfaceColor
+        radius: Theme.radiusMedium
+        border.width: 1
+        border.color: Theme.borderColor
+
+        Column {
+            id: cardColumn
+            anchors.fill: parent
+            anchors.margins: Theme.spacingLarge
+            spacing: Theme.spacingMedium
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 48
+            color: Theme.surfaceColor
+
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 1
+                color: Theme.borderColor
+            }
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: Theme.spacingSmall
+                anchors.rightMargin: Theme.spacingLarge
+                spacing: Theme.spacingSmall
+
+                Rectangle {
+                    objectName: "audioSettingsBack"
+                    Layout.preferredWidth: 36
+                    Layout.preferredHeight: 36
+                    radius: Theme.radiusSmall
+                    color: backBtnArea.pressed ? Theme.borderColor
+                         : backBtnArea.containsMouse ? audioSettings.tint(Theme.primaryColor, 0.08)
+                         : "transparent"
+
+                    Text {
+                        anchors.centerIn: parent
+                        text: "<"
+                        font.pixelSize: Theme.fontSizeLarge
+                        font.bold: true
+                        color: Theme.primaryColor
+                    }
+
+                    MouseArea {
+                        id: backBtnArea
+                        objectName: "backBtnArea"
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: audioSettings.leave()
+                    }
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    text: "Audio Settings"
+                    font.pixelSize: Theme.fontSizeLarge
+                    font.bold: true
+                    color: Theme.textPrimary
+                }
+            }
+        }
+
+        Flickable {
+            objectName: "audioSettingsContent"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: width
+            contentHeight: contentColumn.height
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            ScrollIndicator.vertical: ScrollIndicator {}
+
+            Column {
+                id: contentColumn
+                width: parent.width
+                spacing: Theme.spacingLarge
+
+                Item { width: 1; height: Theme.spacingSmall }
+
+                Card {
+                    objectName: "inputCard"
+                    column.objectName: "inputSection"
+
+                    CardTitle { text: "Input Device (Microphone)" }
+
+                    PageDeviceComboBox {
+                        id: inputDeviceCombo
+                        objectName: "inputDeviceCombo"
+                        width: parent.width
+                        model: AudioController.inputDeviceModel
+                        onDeviceChosen: (deviceId) => AudioController.setInputDevice(deviceId)
+                    }
+
+                    AudioWizardScreen.VolumeControl {
+                        name: "Input Volume"
+                        nameSize: Theme.fontSizeSmall
+                        nameColor: Theme.textSecondary
+                        slider.objectName: "inputVolumeSlider"
+                        volume: AudioController.inputVolume
+                        onMoved: (value) => AudioController.inputVolume = value
+                    }
+
+                    AudioWizardScreen.TestButton {
+                        objectName: "micTestButton"
+                        area.objectName: "micTestArea"
+                        height: 40
+                        running: AudioController.micTesting
+                        startLabel: "Test Microphone"
+                        stopLabel: "Stop Mic Test"
+                        onStartClicked: AudioController.startMicTest()
+                        onStopClicked: AudioController.stopMicTest()
+                    }
+
+                    AudioWizardScreen.LevelMeter {
+                        objectName: "micLevelMeter"
+                        spacing: 4
+                        trackHeight: 20
+                    }
+                }
+
+                Card {
+                    objectName: "outputCard"
+                    column.objectName: "outputSection"
+
+                    CardTitle { text: "Output Device (Speaker)" }
+
+                    PageDeviceComboBox {
+                        id: outputDeviceCombo
+                        objectName: "outputDeviceCombo"
+                        width: parent.width
+                        model: AudioController.outputDeviceModel
+                        onDeviceChosen: (deviceId) => AudioController.setOutputDevice(deviceId)
+                    }
+
+                    AudioWizardScreen.VolumeControl {
+                        name: "Output Volume"
+                        nameSize: Theme.fontSizeSmall
+                        nameColor: Theme.textSecondary
+                        slider.objectName: "outputVolumeSlider"
+                        volume: AudioController.outputVolume
+                        onMoved: (value) => AudioController.outputVolume = value
+                    }
+
+                    AudioWizardScreen.TestButton {
+                        objectName: "speakerTestButton"
+                        area.objectName: "spkTestArea"
+                        height: 40
+                        running: AudioController.speakerTesting
+                        startLabel: "Test Speaker"
+                        stopLabel: "Stop Speaker Test"
+                        onStartClicked: AudioController.startSpeakerTest()
+                        onStopClicked: AudioController.stopSpeakerTest()
+                    }
+                }
+
+                Item { width: 1; height: Theme.spacingXLarge }
+            }
+        }
+    }
 }

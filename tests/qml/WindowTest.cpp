@@ -1,5 +1,6 @@
 // The main window as a program loads it, over the fake controllers: what a
-// close does with and without a tray icon, and Escape on the audio wizard.
+// close does with and without a tray icon, and Escape on the audio wizard,
+// which also ends a running microphone test.
 
 #include "FakeControllers.h"
 #include "QmlModule.h"
@@ -64,11 +65,29 @@ private slots:
         QVERIFY(popup);
         QMetaObject::invokeMethod(window_.get(), "openAudioWizard");
         QTRY_VERIFY(popup->property("opened").toBool());
+
+        // A microphone test runs as the user leaves with Escape.
+        QObject* audio = engine_->singletonInstance<QObject*>(
+            qmlTypeId("OrbiVoiceQml", 1, 0, "AudioController"));
+        QVERIFY(audio);
+        const QVariantMap testing { { QStringLiteral("micTesting"), true } };
+        QMetaObject::invokeMethod(audio, "fakeSet", Q_ARG(QVariantMap, testing));
+        QCOMPARE(stopMicTestCalls(audio), 0);
+
         QTest::keyClick(window_.get(), Qt::Key_Escape);
         QTRY_VERIFY(!popup->property("visible").toBool());
+        QCOMPARE(stopMicTestCalls(audio), 1);
     }
 
 private:
+    static int stopMicTestCalls(QObject* audio)
+    {
+        int count = -1;
+        QMetaObject::invokeMethod(audio, "fakeCallCount", Q_RETURN_ARG(int, count),
+                                  Q_ARG(QString, QStringLiteral("stopMicTest")));
+        return count;
+    }
+
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QQuickWindow> window_;
 };
