@@ -75,6 +75,12 @@ Item {
         textRole: "deviceName"
         valueRole: "deviceId"
         onActivated: (index) => combo.deviceChosen(combo.valueAt(index))
+        // The box starts on the first row, also when its rows arrive after it
+        // (the controller's refresh resets the list).
+        onCountChanged: {
+            if (currentIndex < 0 && count > 0)
+                currentIndex = 0
+        }
 
         // Device names can be set by whoever names the device (a Bluetooth
         // headset): shown as plain text. The Component is spelled out: inside
@@ -400,8 +406,14 @@ Item {
                             }
                         }
 
+                        // Cut short rather than drawn over the next cell in a
+                        // narrow popup.
                         Text {
                             objectName: "stepName"
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 0
+                            Layout.maximumWidth: implicitWidth
+                            elide: Text.ElideRight
                             visible: cell.current || cell.width > 100
                             text: cell.modelData
                             font.pixelSize: Theme.fontSizeSmall
@@ -415,12 +427,6 @@ Item {
                             Layout.preferredHeight: 2
                             visible: cell.index < 2
                             color: cell.done ? Theme.accentColor : Theme.borderColor
-                        }
-
-                        // Keeps the last cell's contents at its left.
-                        Item {
-                            Layout.fillWidth: true
-                            visible: cell.index === 2
                         }
                     }
                 }

@@ -255,6 +255,22 @@ Item {
             compare(AudioController.fakeCallsTo(data.setter), [[data.id], [data.id]])
         }
 
+        // The controller's refresh resets the lists after the boxes exist.
+        function test_boxesShowTheFirstRowAfterAReset_data() {
+            return [
+                { tag: "from empty", before: [] },
+                { tag: "from other rows", before: [{ deviceId: 9, deviceName: "Gone" }, { deviceId: 8, deviceName: "Old" }] }
+            ]
+        }
+
+        function test_boxesShowTheFirstRowAfterAReset(data) {
+            AudioController.inputDeviceModel.fakeRows = data.before
+            const combo = part("inputDeviceCombo")
+            AudioController.inputDeviceModel.fakeRows = [{ deviceId: 2, deviceName: "Line In", isDefault: true }]
+            compare(combo.currentIndex, 0)
+            compare(findChild(combo, "shownDevice").text, "Line In")
+        }
+
         function test_fallbackRowPassesMinusOne() {
             AudioController.inputDeviceModel.fakeRows = [{ deviceId: -1, deviceName: "Default Microphone", isDefault: true }]
             chooseRow("inputDeviceCombo", 0)
