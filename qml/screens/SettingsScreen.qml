@@ -544,8 +544,8 @@ Item {
         }
 
         AudioSettings {
-            id: audioPage
             objectName: "audioSettings"
+            onBack: settingsScreen.currentSubScreen = ""
         }
 
         NetworkSettings {
@@ -562,12 +562,5 @@ Item {
             objectName: "codecSettings"
             onBack: settingsScreen.currentSubScreen = ""
         }
-    }
-
-    Connections {
-        target: audioPage
-        // The audio page is built apart from this screen.
-        ignoreUnknownSignals: true
-        function onBack() { settingsScreen.currentSubScreen = "" }
     }
 }
