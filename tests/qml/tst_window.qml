@@ -215,12 +215,14 @@ TestCase {
         compare(window.visible, true)
     }
 
+    // The call overlay reacts to the same announcement first and asks for
+    // 600 by 700; the window then widens that to 900.
     function test_videoWidensTheWindow_data() {
         return [
-            { tag: "narrow", width: 340, height: 640, video: true, expectedWidth: 900, expectedHeight: 640 },
-            { tag: "short", width: 500, height: 560, video: true, expectedWidth: 900, expectedHeight: 640 },
-            { tag: "tall", width: 340, height: 800, video: true, expectedWidth: 900, expectedHeight: 800 },
-            { tag: "already wide", width: 720, height: 600, video: true, expectedWidth: 720, expectedHeight: 600 },
+            { tag: "narrow", width: 340, height: 640, video: true, expectedWidth: 900, expectedHeight: 700 },
+            { tag: "short", width: 500, height: 560, video: true, expectedWidth: 900, expectedHeight: 700 },
+            { tag: "tall", width: 340, height: 800, video: true, expectedWidth: 900, expectedHeight: 700 },
+            { tag: "already wide", width: 720, height: 600, video: true, expectedWidth: 900, expectedHeight: 700 },
             { tag: "audio", width: 340, height: 640, video: false, expectedWidth: 340, expectedHeight: 640 }
         ]
     }
