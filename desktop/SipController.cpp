@@ -1,6 +1,7 @@
 #include "SipController.h"
 
 #include "MainThreadDispatcher.h"
+#include "MessageController.h"
 #include "SettingsKeys.h"
 #include "SipAccount.h"
 #include "SipEngine.h"
@@ -276,20 +277,15 @@ void SipController::handleRegistrationResult(int code, const QString& reason)
 void SipController::handleIncomingMessage(const QString& from, const QString& to, const QString& body)
 {
     qInfo() << "[SipController] Instant message from:" << from;
-    if (!messageController_)
-        return;
-    // Hook for MessageController::handleIncomingMessage(from, to, body).
-    Q_UNUSED(to);
-    Q_UNUSED(body);
+    if (messageController_)
+        messageController_->handleIncomingMessage(from, to, body);
 }
 
 void SipController::handleMessageStatus(const QString& to, const QString& body, int status)
 {
     qInfo() << "[SipController] Message status to:" << to << "code:" << status;
-    if (!messageController_)
-        return;
-    // Hook for MessageController::handleMessageStatus(to, body, status).
-    Q_UNUSED(body);
+    if (messageController_)
+        messageController_->handleMessageStatus(to, body, status);
 }
 
 void SipController::onRegistrationState(int code, const std::string& reason)

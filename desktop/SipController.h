@@ -5,6 +5,7 @@
 #include "SipAccountListener.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
@@ -101,7 +102,7 @@ private:
     QString statusText_;
     bool editingExistingAccount_ = false;
     std::optional<AccountData> pendingAccount_;
-    MessageController* messageController_ = nullptr;
+    QPointer<MessageController> messageController_;
     // Raised whenever the engine account goes away, so that a report of the
     // former account still waiting in the event queue is not taken for the new one.
     quint64 accountGeneration_ = 0;

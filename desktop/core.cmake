@@ -6,11 +6,15 @@ add_library(telvanta_core STATIC
     AppSettings.h
     AudioController.cpp AudioController.h
     AudioDeviceModel.cpp AudioDeviceModel.h
+    CallController.cpp CallController.h
     CallHistoryModel.cpp CallHistoryModel.h
+    CallMedia.cpp CallMedia.h
+    CallTone.cpp CallTone.h
     ContactController.cpp ContactController.h
     ContactListModel.cpp ContactListModel.h
     InAppLog.cpp InAppLog.h
     InAppLogSink.cpp InAppLogSink.h
+    MessageController.cpp MessageController.h
     ProtectedPassword.cpp ProtectedPassword.h
     ProvisionController.cpp ProvisionController.h
     SettingsController.cpp SettingsController.h
@@ -21,7 +25,7 @@ add_library(telvanta_core STATIC
 )
 target_include_directories(telvanta_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(telvanta_core PUBLIC
-    orbivoice Qt6::Core Qt6::Gui Qt6::Qml Qt6::Network OpenSSL::Crypto)
+    orbivoice telvanta_video Qt6::Core Qt6::Gui Qt6::Qml Qt6::Network OpenSSL::Crypto)
 
 # Crash report on a fatal fault; main installs it before anything else runs.
 add_library(telvanta_crash_handler STATIC
