@@ -2,9 +2,10 @@
 
 #include "SipEngine.h"
 
-#include <pjmedia/transport_srtp.h>
 #include <pjmedia-videodev/videodev.h>
 #include <pjsua-lib/pjsua.h>
+
+#include <cstring>
 
 namespace callmedia {
 
@@ -65,8 +66,12 @@ bool srtpActive(int callId, int mediaIndex)
     pjsua_call_get_med_transport_info(callId, static_cast<unsigned>(mediaIndex), &transport);
     for (unsigned i = 0; i < transport.specific_info_cnt; ++i) {
         const pjmedia_transport_specific_info& specific = transport.spc_info[i];
-        if (specific.type == PJMEDIA_TRANSPORT_TYPE_SRTP)
-            return reinterpret_cast<const pjmedia_srtp_info*>(specific.buffer)->active != PJ_FALSE;
+        if (specific.type == PJMEDIA_TRANSPORT_TYPE_SRTP) {
+            // The SRTP record (pjmedia_srtp_info) begins with its active flag.
+            pj_bool_t active = PJ_FALSE;
+            std::memcpy(&active, specific.buffer, sizeof(active));
+            return active != PJ_FALSE;
+        }
     }
     return false;
 }
