@@ -1,4 +1,5 @@
 #include "CallController.h"
+#include "CallHistoryModel.h"
 #include "Database.h"
 #include "PjsuaPeer.h"
 #include "QtTestSupport.h"
@@ -6,6 +7,7 @@
 #include "SipController.h"
 #include "SipEngine.h"
 #include "SippPeer.h"
+#include "TestStore.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -19,6 +21,7 @@ using testsupport::IsolatedUserFolders;
 using testsupport::PjsuaPeer;
 using testsupport::QtMessageCapture;
 using testsupport::SippPeer;
+using testsupport::TestStore;
 
 namespace {
 
@@ -70,6 +73,25 @@ bool bridgeConnects(int source, int sink)
     return std::count(info.listeners, info.listeners + info.listener_cnt, sink) > 0;
 }
 
+// The store's call-history rows, oldest first, as
+// "uri | display | direction | duration | missed | end - start".
+QStringList historyRows(orbivoice::Database& store)
+{
+    QStringList rows;
+    orbivoice::Statement select = store.prepare(
+        "SELECT remote_uri, remote_display, direction, duration, missed, end_time - start_time FROM call_history "
+        "ORDER BY id");
+    while (select.step()) {
+        rows << QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6")
+                    .arg(QString::fromStdString(select.columnText(0)), QString::fromStdString(select.columnText(1)))
+                    .arg(select.columnInt(2))
+                    .arg(select.columnInt(3))
+                    .arg(select.columnInt(4))
+                    .arg(select.columnInt64(5));
+    }
+    return rows;
+}
+
 int audioSlot(int callId)
 {
     pjsua_call_info info;
@@ -95,8 +117,11 @@ public:
         connect(&calls, &CallController::activeCallChanged, this, [this] {
             events << QStringLiteral("activeCallChanged %1").arg(calls_.activeCallId());
         });
-        connect(&calls, &CallController::callStateChanged, this,
-                [this] { events << QStringLiteral("callStateChanged %1").arg(calls_.callState()); });
+        connect(&calls, &CallController::callStateChanged, this, [this] {
+            events << QStringLiteral("callStateChanged %1").arg(calls_.callState());
+            if (calls_.callState() == QLatin1String("disconnected"))
+                connectedSeconds = calls_.callDuration();
+        });
         connect(&calls, &CallController::muteChanged, this,
                 [this] { events << QStringLiteral("muteChanged %1").arg(calls_.isMuted()); });
         connect(&calls, &CallController::holdChanged, this,
@@ -116,19 +141,23 @@ public:
         return {};
     }
     QStringList events;
+    int connectedSeconds = -1; // the duration when the end was announced
 
 private:
     CallController& calls_;
 };
 
-// A registered account (at a sipp registrar) and the call controller over it,
-// wired as the application wires them.
+// A registered account (at a sipp registrar), the call controller over it
+// and the call history over a store in a temporary folder, wired as the
+// application wires them.
 struct Rig {
     explicit Rig(const QString& srtpPolicy = QStringLiteral("disabled"))
         : registrar("register_status.xml", { { "status", "200" } })
-        , calls(&store, &sip)
+        , calls(&store.db(), &sip)
+        , history(&store.db())
     {
         QObject::connect(&sip, &SipController::incomingCall, &calls, &CallController::handleIncomingCall);
+        QObject::connect(&calls, &CallController::callEnded, &history, &CallHistoryModel::refresh);
         sip.submitAccount({ { "server", QString::fromStdString(registrar.hostPort()) },
                             { "username", "alice" },
                             { "password", "secret" },
@@ -143,9 +172,10 @@ struct Rig {
     }
 
     SippPeer registrar;
-    orbivoice::Database store; // not open: no history row
+    TestStore store;
     SipController sip;
     CallController calls;
+    CallHistoryModel history;
 };
 
 } // namespace
@@ -298,6 +328,8 @@ void CallControllerTest::outgoingCallRingsConnectsAndEnds()
     Timeline timeline(rig.calls);
     QSignalSpy duration(&rig.calls, &CallController::durationChanged);
     QSignalSpy levels(&rig.calls, &CallController::audioLevelChanged);
+    int historyAtEnd = -1;
+    connect(&rig.calls, &CallController::callEnded, this, [&] { historyAtEnd = rig.history.rowCount(); });
 
     const QString target = QString::fromStdString(peer.uri("bob"));
     rig.calls.makeCall(target);
@@ -354,6 +386,13 @@ void CallControllerTest::outgoingCallRingsConnectsAndEnds()
     QCOMPARE(rig.calls.remoteUri(), QString());
     QCOMPARE(rig.calls.callDuration(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(peerSaid(peer, "is DISCONNECTED [" + peerSees.toStdString()), kCallTimeoutMs);
+
+    // One history row, in the store before callEnded refreshed the history.
+    const bool answered = ending.startsWith(QLatin1String("hang up")) || ending.startsWith(QLatin1String("far end"));
+    QCOMPARE(timeline.connectedSeconds > 0, answered);
+    QCOMPARE(historyAtEnd, 1);
+    QCOMPARE(historyRows(rig.store.db()),
+             QStringList { QStringLiteral("%1 |  | 1 | %2 | 0 | %2").arg(target).arg(timeline.connectedSeconds) });
 }
 
 void CallControllerTest::incomingCallRingsThenAnswerOrDecline_data()
@@ -391,6 +430,8 @@ void CallControllerTest::incomingCallRingsThenAnswerOrDecline()
         QTRY_VERIFY_WITH_TIMEOUT(peerSaid(caller, "state changed to CONFIRMED"), kCallTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(rig.calls.callDuration() >= 1, kCallTimeoutMs);
     }
+    const QString remote = rig.calls.remoteUri();
+    const QString contact = rig.calls.remoteDisplayName();
     rig.calls.hangupCall(-1);
     QTRY_VERIFY_WITH_TIMEOUT(timeline.events.contains("callEnded"), kCallTimeoutMs);
     QTRY_VERIFY(!toneInBridge());
@@ -398,6 +439,14 @@ void CallControllerTest::incomingCallRingsThenAnswerOrDecline()
         QTRY_VERIFY_WITH_TIMEOUT(peerSaid(caller, "reason=603"), kCallTimeoutMs);
     else
         QTRY_VERIFY_WITH_TIMEOUT(peerSaid(caller, "is DISCONNECTED"), kCallTimeoutMs);
+
+    // Incoming; missed when it never had a connected second.
+    QCOMPARE(timeline.connectedSeconds > 0, answer);
+    QCOMPARE(historyRows(rig.store.db()), QStringList { QStringLiteral("%1 | %2 | 0 | %3 | %4 | %3")
+                                                            .arg(remote, contact)
+                                                            .arg(timeline.connectedSeconds)
+                                                            .arg(answer ? 0 : 1) });
+    QCOMPARE(rig.history.rowCount(), 1);
 }
 
 void CallControllerTest::secondCallWhileBusyGets486()
@@ -425,6 +474,7 @@ void CallControllerTest::secondCallWhileBusyGets486()
     QCOMPARE(rig.calls.remoteUri(), remote);
     QVERIFY(!toneInBridge());
     QVERIFY(!peerSaid(callee, "DISCONNECTED"));
+    QCOMPARE(historyRows(rig.store.db()), QStringList());
 }
 
 void CallControllerTest::holdAndMuteReachTheCall()
