@@ -99,11 +99,14 @@ private slots:
     void unreadCounting();
     void messageIdsCountBothDirections();
     void messagesAfterTheChatControllerIsGone();
+
+private:
+    IsolatedUserFolders* folders_ = nullptr;
 };
 
 void MessageControllerTest::initTestCase()
 {
-    new IsolatedUserFolders; // lives as long as the process
+    folders_ = new IsolatedUserFolders;
     testsupport::installQueuedMainThreadPoster();
     pjsip_cfg()->tsx.t1 = 100;
     pjsip_cfg()->tsx.t4 = 500;
@@ -115,6 +118,7 @@ void MessageControllerTest::initTestCase()
 void MessageControllerTest::cleanupTestCase()
 {
     orbivoice::SipEngine::instance().shutdown();
+    delete folders_;
 }
 
 void MessageControllerTest::conversationKey_data()
