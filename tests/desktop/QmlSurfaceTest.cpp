@@ -1,5 +1,7 @@
 #include "AudioController.h"
 #include "ProvisionController.h"
+#include "CallController.h"
+#include "MessageController.h"
 #include "QtTestSupport.h"
 #include "SettingsController.h"
 #include "SipController.h"
@@ -31,6 +33,8 @@ private:
     SipController* sip_ = nullptr;
     ProvisionController* provision_ = nullptr;
     AudioController* audio_ = nullptr;
+    CallController* calls_ = nullptr;
+    MessageController* chats_ = nullptr;
     QQmlEngine* engine_ = nullptr;
 };
 
@@ -40,12 +44,17 @@ void QmlSurfaceTest::initTestCase()
     settings_ = new SettingsController(this);
     sip_ = new SipController(this);
     qmlRegisterSingletonInstance("CoreSurface", 1, 0, "SettingsController", settings_);
+    calls_ = new CallController(nullptr, sip_, this);
+    chats_ = new MessageController(this);
+    chats_->setSipController(sip_);
     qmlRegisterSingletonInstance("CoreSurface", 1, 0, "SipController", sip_);
     // No SIP engine runs here: the audio side answers as after a failed start.
     provision_ = new ProvisionController(sip_, this);
     audio_ = new AudioController(this);
     qmlRegisterSingletonInstance("CoreSurface", 1, 0, "ProvisionController", provision_);
     qmlRegisterSingletonInstance("CoreSurface", 1, 0, "AudioController", audio_);
+    qmlRegisterSingletonInstance("CoreSurface", 1, 0, "CallController", calls_);
+    qmlRegisterSingletonInstance("CoreSurface", 1, 0, "MessageController", chats_);
     engine_ = new QQmlEngine(this);
 }
 
@@ -112,6 +121,26 @@ void QmlSurfaceTest::scriptSeesTheControllers_data()
            " return [AudioController.inputVolume, AudioController.outputVolume, AudioController.micTesting,"
            " AudioController.speakerTesting, AudioController.micLevel].join(',')"
         << QVariant("1,1,false,false,0");
+    QTest::newRow("no call") << "return [CallController.callState, CallController.hasActiveCall,"
+                                " CallController.activeCallId, CallController.rxLevel, CallController.lastSipCode].join(',')"
+                             << QVariant("idle,false,-1,0,0");
+    QTest::newRow("hangupCall without an argument")
+        << "CallController.hangupCall(); CallController.toggleHold(); return CallController.isOnHold" << QVariant(false);
+    QTest::newRow("conversation entry, 64-bit time")
+        << "MessageController.sendMessage('1001', 'hi'); var c = MessageController.conversations;"
+           " return [c.length, c[0].uri, c[0].lastMessage, c[0].unread, c[0].lastTimestamp > 4294967296].join(',')"
+        << QVariant("1,sip:1001,hi,0,true");
+    QTest::newRow("conversation property is writable")
+        << "MessageController.currentConversation = 'sip:1001'; var m = MessageController.currentMessages[0];"
+           " return [m.status, m.isOutgoing, m.body, m.id.indexOf('out_')].join(',')"
+        << QVariant("failed,true,hi,0");
+    QTest::newRow("setCurrentConversation is callable")
+        << "MessageController.setCurrentConversation(''); return MessageController.currentMessages.length"
+        << QVariant(0);
+    QTest::newRow("openConversation and the unread count")
+        << "MessageController.openConversation('sip:1001@elsewhere'); return [MessageController.currentConversation,"
+           " MessageController.unreadCount].join(',')"
+        << QVariant("sip:1001@elsewhere,0");
 }
 
 void QmlSurfaceTest::scriptSeesTheControllers()
@@ -128,7 +157,9 @@ void QmlSurfaceTest::bindingsFollowTheNotifications()
     QQmlComponent component(engine_);
     component.setData("import QtQuick\nimport CoreSurface\nQtObject {"
                       " property string status: SipController.statusText + '/' + SipController.registrationStatus;"
-                      " property string stun: SettingsController.stunServer }",
+                      " property string stun: SettingsController.stunServer;"
+                      " property int unread: MessageController.unreadCount;"
+                      " property int messages: MessageController.currentMessages.length }",
                       QUrl());
     std::unique_ptr<QObject> object(component.create());
     QVERIFY2(object, qPrintable(component.errorString()));
@@ -137,6 +168,11 @@ void QmlSurfaceTest::bindingsFollowTheNotifications()
     QCOMPARE(object->property("status").toString(), QStringLiteral("Unregistered/0"));
     settings_->setStunServer(QStringLiteral("stun.example.org"));
     QCOMPARE(object->property("stun").toString(), QStringLiteral("stun.example.org"));
+    chats_->handleIncomingMessage("sip:ann@127.0.0.1", "sip:me@127.0.0.1", "hello");
+    QCOMPARE(object->property("unread").toInt(), 1);
+    chats_->openConversation("sip:ann@127.0.0.1");
+    QCOMPARE(object->property("unread").toInt(), 0);
+    QCOMPARE(object->property("messages").toInt(), 1);
 }
 
 void QmlSurfaceTest::deviceListsReachDelegates()
