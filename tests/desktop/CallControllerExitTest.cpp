@@ -58,7 +58,7 @@ bool startEngine()
     pjsip_cfg()->tsx.t4 = 500;
     pjsip_cfg()->tsx.td = 64 * 100;
     orbivoice::SipEngine& engine = orbivoice::SipEngine::instance();
-    return engine.initialize("Telvanta/1.1.4") && engine.createTransport(0, 0);
+    return engine.initialize("Telvanta/1.1.4") && engine.createTransport(orbivoice::TransportUdp, 0);
 }
 
 } // namespace

@@ -218,7 +218,7 @@ void CallControllerTest::initTestCase()
     pjsip_cfg()->tsx.t4 = 500;
     pjsip_cfg()->tsx.td = 64 * 100;
     QVERIFY(orbivoice::SipEngine::instance().initialize("Telvanta/1.1.4"));
-    QVERIFY(orbivoice::SipEngine::instance().createTransport(0, 0));
+    QVERIFY(orbivoice::SipEngine::instance().createTransport(orbivoice::TransportUdp, 0));
     QVERIFY(engineUdpPort() > 0);
 }
 

@@ -112,7 +112,7 @@ void MessageControllerTest::initTestCase()
     pjsip_cfg()->tsx.t4 = 500;
     pjsip_cfg()->tsx.td = 64 * 100;
     QVERIFY(orbivoice::SipEngine::instance().initialize("Telvanta/1.1.4"));
-    QVERIFY(orbivoice::SipEngine::instance().createTransport(0, 0));
+    QVERIFY(orbivoice::SipEngine::instance().createTransport(orbivoice::TransportUdp, 0));
 }
 
 void MessageControllerTest::cleanupTestCase()

@@ -1,7 +1,7 @@
 #include "AudioController.h"
-#include "ProvisionController.h"
 #include "CallController.h"
 #include "MessageController.h"
+#include "ProvisionController.h"
 #include "QtTestSupport.h"
 #include "SettingsController.h"
 #include "SipController.h"

@@ -10,9 +10,11 @@
 
 #include "AudioController.h"
 #include "AudioDeviceModel.h"
+#include "CallController.h"
 #include "CallHistoryModel.h"
 #include "ContactController.h"
 #include "ContactListModel.h"
+#include "MessageController.h"
 #include "ProvisionController.h"
 #include "SettingsController.h"
 #include "SipController.h"
@@ -172,6 +174,8 @@ void FakeMembersTest::fakeMatchesRealClass_data()
     QTest::newRow("ContactController") << &ContactController::staticMetaObject << RoleNames();
     QTest::newRow("AudioController") << &AudioController::staticMetaObject << RoleNames();
     QTest::newRow("ProvisionController") << &ProvisionController::staticMetaObject << RoleNames();
+    QTest::newRow("CallController") << &CallController::staticMetaObject << RoleNames();
+    QTest::newRow("MessageController") << &MessageController::staticMetaObject << RoleNames();
     // Models also compare their role names.
     QTest::newRow("ContactListModel") << &ContactListModel::staticMetaObject
                                       << roleNamesOf([] { return new ContactListModel; });
