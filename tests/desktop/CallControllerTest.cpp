@@ -281,7 +281,8 @@ void CallControllerTest::targetIsCompletedBeforeTheAccountChecks()
     Timeline timeline(calls);
 
     calls.makeCall(uri);
-    QCOMPARE(log.lines(), (QStringList { "[I] [CallController] Making call to: \"" + QString(target).replace("{server}", server) + "\"",
+    const QString completed = QString(target).replace("{server}", server);
+    QCOMPARE(log.lines(), (QStringList { "[I] [CallController] Making call to: \"" + completed + "\"",
                                          "[W] [CallController] " + refusal }));
     QCOMPARE(timeline.events, QStringList());
     QCOMPARE(calls.callState(), QStringLiteral("idle"));
@@ -307,7 +308,8 @@ void CallControllerTest::outgoingCallRingsConnectsAndEnds_data()
     QTest::addColumn<int>("code"); // lastSipCode and failureReason once it has ended
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("peerSees");
-    QTest::newRow("answered, hung up here") << "hang up here" << 603 << "Decline" << "reason=200 (Normal call clearing)";
+    QTest::newRow("answered, hung up here") << "hang up here" << 603 << "Decline"
+                                            << "reason=200 (Normal call clearing)";
     QTest::newRow("answered, ended by the far end") << "far end hangs up" << 200 << "Normal call clearing"
                                                    << "reason=200 (OK)";
     QTest::newRow("cancelled while ringing") << "cancel" << 603 << "Decline" << "reason=487 (Request Terminated)";
@@ -333,8 +335,8 @@ void CallControllerTest::outgoingCallRingsConnectsAndEnds()
 
     const QString target = QString::fromStdString(peer.uri("bob"));
     rig.calls.makeCall(target);
-    QCOMPARE(timeline.events, (QStringList { "callStateChanged calling", QStringLiteral("activeCallChanged %1").arg(rig.calls.activeCallId()),
-                                             "muteChanged 0", "holdChanged 0" }));
+    const QString announced = QStringLiteral("activeCallChanged %1").arg(rig.calls.activeCallId());
+    QCOMPARE(timeline.events, (QStringList { "callStateChanged calling", announced, "muteChanged 0", "holdChanged 0" }));
     QVERIFY(rig.calls.hasActiveCall());
     QCOMPARE(rig.calls.remoteUri(), target);
     QCOMPARE(rig.calls.remoteDisplayName(), QString());
@@ -414,9 +416,8 @@ void CallControllerTest::incomingCallRingsThenAnswerOrDecline()
 
     caller.call(ownUri());
     QTRY_COMPARE_WITH_TIMEOUT(rig.calls.callState(), QStringLiteral("incoming"), kCallTimeoutMs);
-    QCOMPARE(timeline.events,
-             (QStringList { "callStateChanged incoming", QStringLiteral("activeCallChanged %1").arg(rig.calls.activeCallId()),
-                            "muteChanged 0", "holdChanged 0" }));
+    const QString announced = QStringLiteral("activeCallChanged %1").arg(rig.calls.activeCallId());
+    QCOMPARE(timeline.events, (QStringList { "callStateChanged incoming", announced, "muteChanged 0", "holdChanged 0" }));
     QTRY_VERIFY(toneInBridge());
     QVERIFY2(rig.calls.remoteUri().contains("sip:peer@127.0.0.1"), qPrintable(rig.calls.remoteUri()));
     QVERIFY2(rig.calls.remoteDisplayName().contains(QString::fromStdString(caller.hostPort())),
@@ -467,8 +468,8 @@ void CallControllerTest::secondCallWhileBusyGets486()
     QVERIFY(testsupport::drainQueuedTasks());
 
     QVERIFY(log.contains("[W] [CallController] Rejecting incoming call — busy (state= \"confirmed\" )"));
-    QStringList changes = timeline.events.filter(QRegularExpression("^(callState|activeCall|mute|hold)Changed|callEnded"));
-    QCOMPARE(changes, QStringList());
+    const QRegularExpression change("^(callState|activeCall|mute|hold)Changed|callEnded");
+    QCOMPARE(timeline.events.filter(change), QStringList());
     QCOMPARE(rig.calls.callState(), QStringLiteral("confirmed"));
     QCOMPARE(rig.calls.activeCallId(), callId);
     QCOMPARE(rig.calls.remoteUri(), remote);

@@ -255,8 +255,8 @@ void MessageControllerTest::sendingFailsAtOnce_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("warned");
     QTest::newRow("no account") << false << "1001" << "sip:1001" << true;
-    QTest::newRow("refused by the engine") << true << "sip:bob@127.0.0.1\r\nX-Injected: 1" << "sip:bob@127.0.0.1\r\nX-Injected"
-                                           << false;
+    QTest::newRow("refused by the engine")
+        << true << "sip:bob@127.0.0.1\r\nX-Injected: 1" << "sip:bob@127.0.0.1\r\nX-Injected" << false;
 }
 
 void MessageControllerTest::sendingFailsAtOnce()

@@ -122,10 +122,12 @@ void QmlSurfaceTest::scriptSeesTheControllers_data()
            " AudioController.speakerTesting, AudioController.micLevel].join(',')"
         << QVariant("1,1,false,false,0");
     QTest::newRow("no call") << "return [CallController.callState, CallController.hasActiveCall,"
-                                " CallController.activeCallId, CallController.rxLevel, CallController.lastSipCode].join(',')"
+                                " CallController.activeCallId, CallController.rxLevel,"
+                                " CallController.lastSipCode].join(',')"
                              << QVariant("idle,false,-1,0,0");
     QTest::newRow("hangupCall without an argument")
-        << "CallController.hangupCall(); CallController.toggleHold(); return CallController.isOnHold" << QVariant(false);
+        << "CallController.hangupCall(); CallController.toggleHold(); return CallController.isOnHold"
+        << QVariant(false);
     QTest::newRow("conversation entry, 64-bit time")
         << "MessageController.sendMessage('1001', 'hi'); var c = MessageController.conversations;"
            " return [c.length, c[0].uri, c[0].lastMessage, c[0].unread, c[0].lastTimestamp > 4294967296].join(',')"
