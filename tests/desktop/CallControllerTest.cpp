@@ -496,11 +496,12 @@ void CallControllerTest::holdAndMuteReachTheCall()
     rig.calls.toggleHold();
     QCOMPARE(timeline.events, (QStringList { "callStateChanged confirmed", "holdChanged 0" }));
     QTRY_VERIFY_WITH_TIMEOUT(peer.count("status is Active") > activeBefore, kCallTimeoutMs);
+    // This side's audio comes back with the far end's answer, a moment later.
+    QTRY_VERIFY_WITH_TIMEOUT(audioSlot(rig.calls.activeCallId()) >= 0, kCallTimeoutMs);
     QVERIFY(testsupport::drainQueuedTasks());
 
     // Mute cuts the microphone's path into the call and leaves the far end audible.
     const int released = audioSlot(rig.calls.activeCallId());
-    QVERIFY(released >= 0);
     QTRY_VERIFY(bridgeConnects(0, released));
     timeline.events.clear();
     rig.calls.toggleMute();
