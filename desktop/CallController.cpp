@@ -19,6 +19,22 @@ namespace {
 constexpr int kTimerIntervalMs = 1000;
 constexpr int kDeclineCode = 603;
 constexpr int kBusyCode = 486;
+constexpr int kNormalClearingCode = 200;
+constexpr int kRequestTerminatedCode = 487;
+
+// The code a hang-up hands to pjsua. Only a call ringing here puts it on the
+// wire (the answer to its INVITE); otherwise pjsua sends a CANCEL or a BYE
+// and keeps the code as the call's final status, which the call-ended notice
+// shows: ending one's own call must not read as "Declined".
+int hangupCodeFor(int state)
+{
+    switch (state) {
+    case orbivoice::CallStateIncoming: return kDeclineCode;
+    case orbivoice::CallStateCalling:
+    case orbivoice::CallStateEarly: return kRequestTerminatedCode;
+    default: return kNormalClearingCode;
+    }
+}
 
 const char* const kInsertCallHistory
     = "INSERT INTO call_history (remote_uri, remote_display, direction, start_time, end_time, duration, missed) "
@@ -236,8 +252,7 @@ void CallController::hangupCall(int callId)
         return;
     }
     qInfo() << "[CallController] Hanging up call id=" << id << "state=" << stateName(state_);
-    // One code serves every hang-up: decline, cancel and end.
-    if (!SipCall::hangupCall(id, kDeclineCode))
+    if (!SipCall::hangupCall(id, hangupCodeFor(state_)))
         onCallState(id, orbivoice::CallStateDisconnected);
 }
 

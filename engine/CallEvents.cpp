@@ -16,16 +16,22 @@ namespace {
 
 const char* const kTag = "SipCall";
 
-void postStatus(SipCallListener* listener, int callId, int state, int status, const std::string& text)
+// The listener is looked up when the task runs, not when it is posted: a
+// listener that has gone (and cleared itself) meanwhile gets nothing.
+void postStatus(int callId, int state, int status, const std::string& text)
 {
-    MainThreadDispatcher::instance().post([listener, callId, state, status, text] {
-        listener->onCallStatus(callId, state, status, text);
+    MainThreadDispatcher::instance().post([callId, state, status, text] {
+        if (SipCallListener* listener = callRegistry::globalListener())
+            listener->onCallStatus(callId, state, status, text);
     });
 }
 
-void postMedia(SipCallListener* listener, int callId)
+void postMedia(int callId)
 {
-    MainThreadDispatcher::instance().post([listener, callId] { listener->onCallMediaState(callId); });
+    MainThreadDispatcher::instance().post([callId] {
+        if (SipCallListener* listener = callRegistry::globalListener())
+            listener->onCallMediaState(callId);
+    });
 }
 
 // Opens the default sound devices unless devices were chosen by number.
@@ -69,8 +75,8 @@ void handleCallState(pjsua_call_id callId, pjsip_event*)
     Logger::instance().info(kTag, "Call state changed: id=" + std::to_string(callId) + " state="
                                       + std::to_string(state) + " sip=" + std::to_string(status) + " " + text);
 
-    if (SipCallListener* global = callRegistry::globalListener())
-        postStatus(global, callId, state, status, text);
+    if (callRegistry::globalListener())
+        postStatus(callId, state, status, text);
 
     if (state == CallStateDisconnected) {
         pjsua_call_set_user_data(callId, nullptr);
@@ -129,8 +135,8 @@ void onCallMediaState(pjsua_call_id callId)
 
     if (!call)
         return;
-    if (SipCallListener* global = callRegistry::globalListener())
-        postMedia(global, callId);
+    if (callRegistry::globalListener())
+        postMedia(callId);
 }
 
 } // namespace orbivoice

@@ -308,11 +308,13 @@ void CallControllerTest::outgoingCallRingsConnectsAndEnds_data()
     QTest::addColumn<int>("code"); // lastSipCode and failureReason once it has ended
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("peerSees");
-    QTest::newRow("answered, hung up here") << "hang up here" << 603 << "Decline"
+    // Ending one's own call is no failure: no call-ended notice follows.
+    QTest::newRow("answered, hung up here") << "hang up here" << 200 << "OK"
                                             << "reason=200 (Normal call clearing)";
     QTest::newRow("answered, ended by the far end") << "far end hangs up" << 200 << "Normal call clearing"
                                                    << "reason=200 (OK)";
-    QTest::newRow("cancelled while ringing") << "cancel" << 603 << "Decline" << "reason=487 (Request Terminated)";
+    QTest::newRow("cancelled while ringing") << "cancel" << 487 << "Request Terminated"
+                                             << "reason=487 (Request Terminated)";
     QTest::newRow("refused by the far end") << "peer answers 486" << 486 << "Busy Here" << "reason=486 (Busy Here)";
 }
 

@@ -140,6 +140,27 @@ TEST_F(CallTest, OutgoingCallAnsweredThenHungUpHere)
     expectAllOnPumpThread();
 }
 
+TEST_F(CallTest, EventsQueuedForAListenerThatHasGoneAreDropped)
+{
+    PjsuaPeer peer;
+    ASSERT_TRUE(peer.ready()) << peer.output();
+    createAccount(peer.hostPort());
+    const int id = account->makeCall(peer.uri("bob"));
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(pump.waitForQueued(1, 10s)) << "no call event was queued";
+
+    // The listener goes (as the call controller does when it is deleted)
+    // while its events still wait in the queue: none may reach it.
+    SipCall::setGlobalListener(nullptr);
+    ASSERT_TRUE(pump.drain());
+    EXPECT_TRUE(calls.statuses.empty());
+    EXPECT_TRUE(calls.mediaEvents.empty());
+
+    SipCall::setGlobalListener(&calls);
+    ASSERT_TRUE(SipCall::hangupCall(id, 200));
+    EXPECT_TRUE(waitForState(id, CallStateDisconnected));
+}
+
 TEST_F(CallTest, OutgoingCallEndedByTheFarEnd)
 {
     PjsuaPeer peer;
