@@ -84,6 +84,12 @@ bool SipEngine::initialize(const std::string& userAgent)
     config.cb.on_stream_precreate = [](pjsua_call_id callId, pjsua_on_stream_precreate_param* param) {
         SipEngine::onStreamPreCreate(callId, param);
     };
+    // pjsua copies the text during pjsua_init; the member outlives that call.
+    if (!stunServer_.empty()) {
+        config.stun_srv_cnt = 1;
+        config.stun_srv[0] = toPj(stunServer_);
+        log().info(kTag, "STUN server: " + stunServer_);
+    }
 
     pjsua_logging_config logging;
     pjsua_logging_config_default(&logging);
@@ -289,8 +295,10 @@ void SipEngine::setRtcpEnabled(bool enabled)
 void SipEngine::setStunServer(const std::string& server)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    stunServer_ = server;
     log().info(kTag, "STUN server set: " + server);
-    log().warning(kTag, "STUN server change takes effect after restart");
+    if (initialized_)
+        log().warning(kTag, "STUN server change takes effect after restart");
 }
 
 void SipEngine::setVideoRenderDevice(int index)

@@ -38,6 +38,9 @@ public:
     void setPostInitHook(std::function<void()> hook);
 
     void setRtcpEnabled(bool enabled);
+    // "host" or "host:port" (3478 when none). Kept for the next initialize(),
+    // which hands it to pjsua: a running stack keeps the server it started
+    // with. Empty means no STUN.
     void setStunServer(const std::string& server);
 
     void setVideoRenderDevice(int index);
@@ -61,8 +64,8 @@ private:
     void configureDnsResolver();
     void configureVideoEncoders();
 
-    // The engine mutex guards initialized_, postInitHook_ and tlsCaFile_:
-    // each is read and written only while it is held.
+    // The engine mutex guards initialized_, postInitHook_, tlsCaFile_ and
+    // stunServer_: each is read and written only while it is held.
     std::mutex mutex_;
     bool initialized_ = false;
     std::function<void()> postInitHook_;
@@ -71,6 +74,7 @@ private:
     // GUI-thread caller holding the mutex inside pjsua can never deadlock it.
     std::atomic<bool> rtcpEnabled_ { true };
     std::string tlsCaFile_;
+    std::string stunServer_;
     std::atomic<uint64_t> stackGeneration_ { 0 };
 };
 

@@ -3,6 +3,7 @@
 #include "ResolvConf.h"
 #include "SipEngine.h"
 #include "SippPeer.h"
+#include "StunServerStub.h"
 
 #include <gtest/gtest.h>
 #include <pjsua-lib/pjsua.h>
@@ -187,7 +188,7 @@ TEST_F(RunningEngine, RefusesRecipientsWithLineBreaksOrNul)
     }
 }
 
-TEST_F(RunningEngine, StunServerIsOnlyLogged)
+TEST_F(RunningEngine, StunServerSetWhileRunningWaitsForTheNextStart)
 {
     LogCapture capture;
     SipEngine::instance().setStunServer("stun.example.com:3478");
@@ -196,4 +197,55 @@ TEST_F(RunningEngine, StunServerIsOnlyLogged)
     EXPECT_TRUE(capture.contains("SipEngine: STUN server set: stun.example.com:3478"));
     EXPECT_EQ(lines[1].level, LogLevel::Warning);
     EXPECT_TRUE(capture.contains("SipEngine: STUN server change takes effect after restart"));
+    SipEngine::instance().setStunServer("");
+}
+
+// The server given before the start is in pjsua's configuration: pjsua checks
+// it at start-up and asks it for the UDP transport's public address.
+TEST(SipEngineStun, ServerGivenBeforeStartReceivesBindingRequests)
+{
+    testsupport::StunServerStub stun;
+    ASSERT_TRUE(stun.ready());
+    SipEngine& engine = SipEngine::instance();
+    LogCapture capture;
+    engine.setStunServer(stun.address());
+    EXPECT_FALSE(capture.contains("STUN server change takes effect after restart")) << "nothing runs yet";
+    ASSERT_TRUE(engine.initialize(kUserAgent));
+    ASSERT_TRUE(engine.createTransport(TransportUdp, 0));
+    EXPECT_TRUE(stun.waitForBindingRequests(1, std::chrono::seconds(10)));
+    EXPECT_TRUE(capture.contains("SipEngine: STUN server: " + stun.address()));
+    engine.shutdown();
+    engine.setStunServer("");
+}
+
+TEST(SipEngineStun, ServerChangeReachesPjsuaAtTheRestart)
+{
+    testsupport::StunServerStub first;
+    testsupport::StunServerStub second;
+    ASSERT_TRUE(first.ready() && second.ready());
+    SipEngine& engine = SipEngine::instance();
+
+    engine.setStunServer(first.address());
+    ASSERT_TRUE(engine.initialize(kUserAgent));
+    ASSERT_TRUE(engine.createTransport(TransportUdp, 0));
+    ASSERT_TRUE(first.waitForBindingRequests(1, std::chrono::seconds(10)));
+
+    engine.setStunServer(second.address());
+    ASSERT_TRUE(engine.createTransport(TransportUdp, 0));
+    EXPECT_EQ(second.bindingRequests(), 0) << "a running stack keeps the server it started with";
+
+    engine.shutdown();
+    ASSERT_TRUE(engine.initialize(kUserAgent));
+    ASSERT_TRUE(engine.createTransport(TransportUdp, 0));
+    EXPECT_TRUE(second.waitForBindingRequests(1, std::chrono::seconds(10)));
+
+    // Cleared: the next stack has no STUN server. A UDP transport waits for
+    // the stack's STUN check, so a request would have arrived by now.
+    engine.shutdown();
+    const int before = first.bindingRequests() + second.bindingRequests();
+    engine.setStunServer("");
+    ASSERT_TRUE(engine.initialize(kUserAgent));
+    ASSERT_TRUE(engine.createTransport(TransportUdp, 0));
+    EXPECT_EQ(first.bindingRequests() + second.bindingRequests(), before);
+    engine.shutdown();
 }
