@@ -295,6 +295,8 @@ void SipEngine::setRtcpEnabled(bool enabled)
 void SipEngine::setStunServer(const std::string& server)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (server.empty() && stunServer_.empty())
+        return; // no server before, none now: nothing to say
     stunServer_ = server;
     log().info(kTag, "STUN server set: " + server);
     if (initialized_)

@@ -40,7 +40,7 @@ public:
     void setRtcpEnabled(bool enabled);
     // "host" or "host:port" (3478 when none). Kept for the next initialize(),
     // which hands it to pjsua: a running stack keeps the server it started
-    // with. Empty means no STUN.
+    // with. Empty means no STUN (and says nothing while none was set).
     void setStunServer(const std::string& server);
 
     void setVideoRenderDevice(int index);
