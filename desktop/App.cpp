@@ -1,12 +1,14 @@
 #include "App.h"
 
 #include "AppSettings.h"
+#include "AudioController.h"
 #include "CallHistoryModel.h"
 #include "ContactController.h"
 #include "Database.h"
 #include "Logger.h"
 #include "MainThreadDispatcher.h"
 #include "PjsuaText.h"
+#include "ProvisionController.h"
 #include "SettingsController.h"
 #include "SettingsKeys.h"
 #include "SipController.h"
@@ -25,6 +27,9 @@
 namespace {
 
 const char* const kUserAgent = "Telvanta/1.1.4";
+// The maker's provisioning service. The account's name and password are
+// posted to it, so it is HTTPS only; replace the host with the real one.
+const char* const kDefaultProvisioningUrl = "https://provisioning.telvanta.example/provision/";
 
 struct CodecPriority {
     const char* codecId;
@@ -137,6 +142,9 @@ void App::initialize()
     settingsController_ = std::make_unique<SettingsController>();
     settingsController_->load();
     sipController_ = std::make_unique<SipController>();
+    provisionController_ = std::make_unique<ProvisionController>(sipController_.get());
+    provisionController_->setProvisioningUrl(QString::fromLatin1(kDefaultProvisioningUrl));
+    audioController_ = std::make_unique<AudioController>();
     contactController_ = std::make_unique<ContactController>(database_.get());
     callHistoryModel_ = std::make_unique<CallHistoryModel>(database_.get());
     callHistoryModel_->refresh();
@@ -202,6 +210,11 @@ void App::shutdown()
 {
     if (sipController_)
         sipController_->unregister();
+    // Media of our own on pjsua's bridge goes while the bridge still runs.
+    if (audioController_) {
+        audioController_->stopMicTest();
+        audioController_->stopSpeakerTest();
+    }
     orbivoice::SipEngine::instance().shutdown();
 
     // Each member is cleared before its object goes, so nothing reaches a
@@ -212,6 +225,8 @@ void App::shutdown()
     };
     release(callHistoryModel_);
     release(contactController_);
+    release(audioController_);
+    release(provisionController_);
     release(sipController_);
     // Its destructor detaches the in-app log from the message handler.
     release(settingsController_);

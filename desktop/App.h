@@ -7,8 +7,10 @@
 namespace orbivoice {
 class Database;
 }
+class AudioController;
 class CallHistoryModel;
 class ContactController;
+class ProvisionController;
 class SettingsController;
 class SipController;
 
@@ -34,6 +36,8 @@ public:
 
     // Null before initialize() and after shutdown().
     SipController* sipController() const { return sipController_.get(); }
+    ProvisionController* provisionController() const { return provisionController_.get(); }
+    AudioController* audioController() const { return audioController_.get(); }
     ContactController* contactController() const { return contactController_.get(); }
     SettingsController* settingsController() const { return settingsController_.get(); }
     CallHistoryModel* callHistoryModel() const { return callHistoryModel_.get(); }
@@ -47,6 +51,8 @@ private:
     // in the reverse order, the store last.
     std::unique_ptr<orbivoice::Database> database_;
     std::unique_ptr<SipController> sipController_;
+    std::unique_ptr<ProvisionController> provisionController_;
+    std::unique_ptr<AudioController> audioController_;
     std::unique_ptr<ContactController> contactController_;
     std::unique_ptr<SettingsController> settingsController_;
     std::unique_ptr<CallHistoryModel> callHistoryModel_;

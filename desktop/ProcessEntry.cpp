@@ -1,11 +1,14 @@
 #include "ProcessEntry.h"
 
 #include "App.h"
+#include "AudioController.h"
+#include "AudioDeviceModel.h"
 #include "CallHistoryModel.h"
 #include "ContactController.h"
 #include "ContactListModel.h"
 #include "InAppLogSink.h"
 #include "LogMessageHandler.h"
+#include "ProvisionController.h"
 #include "QmlModule.h"
 #include "SettingsController.h"
 #include "SipController.h"
@@ -67,11 +70,11 @@ void configureApplication(QApplication& application)
     application.setQuitOnLastWindowClosed(false);
 }
 
-void installMessageHandler(App& app)
+QtMessageHandler installMessageHandler(App& app)
 {
     if (SettingsController* settings = app.settingsController())
         InAppLogSink::attach(settings->inAppLog());
-    qInstallMessageHandler(&LogMessageHandler::handle);
+    return qInstallMessageHandler(&LogMessageHandler::handle);
 }
 
 void registerQmlTypes(App& app)
@@ -83,10 +86,13 @@ void registerQmlTypes(App& app)
     registered = true;
 
     registerSingleton<SipController, &App::sipController>("SipController");
+    registerSingleton<AudioController, &App::audioController>("AudioController");
     registerSingleton<ContactController, &App::contactController>("ContactController");
     registerSingleton<SettingsController, &App::settingsController>("SettingsController");
+    registerSingleton<ProvisionController, &App::provisionController>("ProvisionController");
     registerSingleton<CallHistoryModel, &App::callHistoryModel>("CallHistoryModel");
     qmlRegisterType<ContactListModel>(kUri, 1, 0, "ContactListModel");
+    qmlRegisterType<AudioDeviceModel>(kUri, 1, 0, "AudioDeviceModel");
     qmlRegisterType<VideoItem>(kUri, 1, 0, "VideoItem");
 }
 

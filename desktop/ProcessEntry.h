@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QUrl>
 
 class App;
@@ -34,7 +35,8 @@ void configureApplication(QApplication& application);
 
 // Routes the Qt log to standard error and the settings controller's in-app
 // log. After App::initialize: lines logged during it took Qt's default way.
-void installMessageHandler(App& app);
+// Returns the handler it replaced.
+QtMessageHandler installMessageHandler(App& app);
 
 // Registers App's controllers and models and the QML types under
 // "OrbiVoiceQml" 1.0. Before the first document that imports the module. The

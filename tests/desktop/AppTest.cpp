@@ -9,6 +9,8 @@
 #include "ContactController.h"
 #include "Database.h"
 #include "PjsuaText.h"
+#include "ProvisionController.h"
+#include "AudioController.h"
 #include "ProcessEntry.h"
 #include "QtTestSupport.h"
 #include "SettingsController.h"
@@ -147,8 +149,13 @@ void AppTest::startsEverythingAndShutsDownTwice()
 
     QVERIFY(app.settingsController());
     QVERIFY(app.sipController());
+    QVERIFY(app.provisionController());
+    QVERIFY(app.audioController());
     QVERIFY(app.contactController());
     QVERIFY(app.callHistoryModel());
+    const QUrl provisioning(app.provisionController()->provisioningUrl());
+    QCOMPARE(provisioning.scheme(), QStringLiteral("https"));
+    QCOMPARE(provisioning.path(), QStringLiteral("/provision/"));
     orbivoice::SipEngine& engine = orbivoice::SipEngine::instance();
     QVERIFY(engine.isInitialized());
 
@@ -181,8 +188,8 @@ void AppTest::startsEverythingAndShutsDownTwice()
 
     app.shutdown();
     QVERIFY(!engine.isInitialized());
-    QVERIFY(!app.sipController() && !app.settingsController() && !app.contactController()
-            && !app.callHistoryModel());
+    QVERIFY(!app.sipController() && !app.provisionController() && !app.audioController()
+            && !app.settingsController() && !app.contactController() && !app.callHistoryModel());
 
     // The second shut-down finds nothing to stop or delete.
     log.clear();
