@@ -36,6 +36,10 @@ PACKAGES=(
   libsqlite3-dev
   # test peers and a virtual display
   sip-tester xvfb xauth libgtest-dev
+  # the window's tests: a tray host under Xvfb, clicks, and a look at the X server
+  trayer xdotool libx11-dev
+  # scripts/run.sh checks that the X display answers (xdpyinfo)
+  x11-utils
 )
 
 install_packages() {
