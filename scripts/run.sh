@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Telvanta.
+# Sets up, builds and starts Telvanta on the user's display.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$ROOT/scripts/build.sh"
-echo "[run] Built. The desktop window is not part of the build yet; nothing to start."
+exec "$ROOT/scripts/start.sh" "$@"
