@@ -19,6 +19,8 @@ public:
     PeerProcess& operator=(const PeerProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // The running peer's process id, or -1 once it has ended.
+    pid_t pid() const { return pid_; }
 
     // A port the peer is to open, on 127.0.0.1 or on every address.
     struct Port {

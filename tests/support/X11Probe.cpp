@@ -98,6 +98,25 @@ X11Probe::Rect X11Probe::geometry(XWindowId window)
     return rect;
 }
 
+bool X11Probe::showsPaint(XWindowId window)
+{
+    XWindowAttributes attributes {};
+    if (!display_ || !window || !XGetWindowAttributes(display_, window, &attributes)
+        || attributes.map_state != IsViewable)
+        return false;
+    XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    bool painted = false;
+    for (int y = 0; y < image->height && !painted; y += 4) {
+        for (int x = 0; x < image->width && !painted; x += 4)
+            painted = (XGetPixel(image, x, y) & 0xffffff) != 0;
+    }
+    XDestroyImage(image);
+    return painted;
+}
+
 bool X11Probe::requestClose(XWindowId window)
 {
     if (!display_ || !window)

@@ -36,6 +36,9 @@ public:
     bool isViewable(XWindowId window);
     // Position on the screen and size.
     Rect geometry(XWindowId window);
+    // Whether anything but black shows in the window: on a server started
+    // with a black root (Xvfb -br), the program has painted into it.
+    bool showsPaint(XWindowId window);
     // WM_DELETE_WINDOW, as a window manager sends it on its close button.
     bool requestClose(XWindowId window);
 

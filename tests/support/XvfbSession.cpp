@@ -38,7 +38,7 @@ bool XvfbSession::startServer()
     }
     server_ = std::make_unique<PeerProcess>(
         std::vector<std::string> { "Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0",
-                                   "1280x1024x24", "-nolisten", "tcp", "-noreset" },
+                                   "1280x1024x24", "-nolisten", "tcp", "-noreset", "-br" },
         dir_ + "/xvfb.log");
     close(numberPipe[1]);
 

@@ -7,7 +7,7 @@
 
 namespace testsupport {
 
-// A private virtual X server (Xvfb) for one test process, on a display number
+// A private virtual X server (Xvfb, black root window) for one test process, on a display number
 // that Xvfb itself picks (no race with other tests), optionally with a
 // system-tray host (Debian's trayer) docked at the top right. Both are killed
 // with the session, and with the test process.
