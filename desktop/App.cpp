@@ -27,9 +27,6 @@
 namespace {
 
 const char* const kUserAgent = "Telvanta/1.1.4";
-// The maker's provisioning service. The account's name and password are
-// posted to it, so it is HTTPS only; replace the host with the real one.
-const char* const kDefaultProvisioningUrl = "https://provisioning.telvanta.example/provision/";
 
 struct CodecPriority {
     const char* codecId;
@@ -143,7 +140,7 @@ void App::initialize()
     settingsController_->load();
     sipController_ = std::make_unique<SipController>();
     provisionController_ = std::make_unique<ProvisionController>(sipController_.get());
-    provisionController_->setProvisioningUrl(QString::fromLatin1(kDefaultProvisioningUrl));
+    provisionController_->setProvisioningUrl(ProvisionController::defaultProvisioningUrl());
     audioController_ = std::make_unique<AudioController>();
     contactController_ = std::make_unique<ContactController>(database_.get());
     callHistoryModel_ = std::make_unique<CallHistoryModel>(database_.get());
