@@ -103,8 +103,8 @@ void logVideoDevices()
 // parameters cannot be read keeps its format.
 void setVideoEncoderFormat()
 {
-    for (const char* codecId : { "VP8/90000", "H264/90000" }) {
-        const pj_str_t id = orbivoice::toPj(codecId);
+    for (const std::string codecId : { "VP8/90000", "H264/90000" }) {
+        const pj_str_t id = orbivoice::toPj(codecId); // points into codecId
         pjmedia_vid_codec_param param;
         if (pjsua_vid_codec_get_param(&id, &param) != PJ_SUCCESS)
             continue;
