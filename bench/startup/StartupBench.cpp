@@ -79,8 +79,7 @@ bool measure(const Program& program, const std::string& display, const std::stri
     XWindowId window = 0;
     const auto deadline = exec + std::chrono::seconds(30);
     while (true) {
-        if (!window)
-            window = probe.findTopLevel(program.title);
+        window = probe.findTopLevel(program.title);
         if (window && probe.showsPaint(window))
             break;
         if (std::chrono::steady_clock::now() > deadline || process.waitForExit(std::chrono::milliseconds(0)) >= 0) {

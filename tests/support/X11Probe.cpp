@@ -71,11 +71,17 @@ XWindowId X11Probe::findTopLevel(const std::string& title)
 {
     if (!display_)
         return 0;
+    // Qt also names its hidden client-leader window after the application.
+    XWindowId hidden = 0;
     for (XWindowId window : children(DefaultRootWindow(display_))) {
-        if (windowName(display_, window) == title)
+        if (windowName(display_, window) != title)
+            continue;
+        if (isViewable(window))
             return window;
+        if (!hidden)
+            hidden = window;
     }
-    return 0;
+    return hidden;
 }
 
 bool X11Probe::isViewable(XWindowId window)

@@ -31,7 +31,7 @@ public:
         int centreY() const { return y + height / 2; }
     };
 
-    // A top-level window with this title, or 0.
+    // A top-level window with this title, a shown one first, or 0.
     XWindowId findTopLevel(const std::string& title);
     bool isViewable(XWindowId window);
     // Position on the screen and size.
