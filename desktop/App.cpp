@@ -181,7 +181,13 @@ void App::initializeSipEngine()
     engine.createTransport(orbivoice::TransportTcp, 0);
     engine.createTransport(orbivoice::TransportTls, 0);
     // The bridge runs on the null device until a call or a test picks devices.
-    pjsua_set_null_snd_dev();
+    // The engine's start has put it there already; setting it again would
+    // only stop and restart its clock (up to a tick, ~20 ms of the start).
+    int capture = 0;
+    int playback = 0;
+    if (pjsua_get_snd_dev(&capture, &playback) != PJ_SUCCESS || capture != PJSUA_SND_NULL_DEV
+        || playback != PJSUA_SND_NULL_DEV)
+        pjsua_set_null_snd_dev();
     for (const CodecPriority& codec : kStartupCodecPriorities)
         engine.setCodecPriority(codec.codecId, codec.priority);
     logVideoCodecs();
