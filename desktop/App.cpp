@@ -2,11 +2,13 @@
 
 #include "AppSettings.h"
 #include "AudioController.h"
+#include "CallController.h"
 #include "CallHistoryModel.h"
 #include "ContactController.h"
 #include "Database.h"
 #include "Logger.h"
 #include "MainThreadDispatcher.h"
+#include "MessageController.h"
 #include "PjsuaText.h"
 #include "ProvisionController.h"
 #include "SettingsController.h"
@@ -141,10 +143,19 @@ void App::initialize()
     sipController_ = std::make_unique<SipController>();
     provisionController_ = std::make_unique<ProvisionController>(sipController_.get());
     provisionController_->setProvisioningUrl(ProvisionController::defaultProvisioningUrl());
+    callController_ = std::make_unique<CallController>(database_.get(), sipController_.get());
     audioController_ = std::make_unique<AudioController>();
     contactController_ = std::make_unique<ContactController>(database_.get());
+    messageController_ = std::make_unique<MessageController>();
+    messageController_->setSipController(sipController_.get());
+    sipController_->setMessageController(messageController_.get());
     callHistoryModel_ = std::make_unique<CallHistoryModel>(database_.get());
     callHistoryModel_->refresh();
+
+    // All three live on this thread: the slots run inside the emission.
+    connect(sipController_.get(), &SipController::incomingCall, callController_.get(),
+            &CallController::handleIncomingCall);
+    connect(callController_.get(), &CallController::callEnded, callHistoryModel_.get(), &CallHistoryModel::refresh);
 
     if (orbivoice::SipEngine::instance().isInitialized())
         applySavedCodecSwitches();
@@ -214,6 +225,8 @@ void App::shutdown()
     if (sipController_)
         sipController_->unregister();
     // Media of our own on pjsua's bridge goes while the bridge still runs.
+    if (callController_)
+        callController_->stopMedia();
     if (audioController_) {
         audioController_->stopMicTest();
         audioController_->stopSpeakerTest();
@@ -227,8 +240,10 @@ void App::shutdown()
         object.reset();
     };
     release(callHistoryModel_);
+    release(messageController_);
     release(contactController_);
     release(audioController_);
+    release(callController_);
     release(provisionController_);
     release(sipController_);
     // Its destructor detaches the in-app log from the message handler.

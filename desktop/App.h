@@ -8,8 +8,10 @@ namespace orbivoice {
 class Database;
 }
 class AudioController;
+class CallController;
 class CallHistoryModel;
 class ContactController;
+class MessageController;
 class ProvisionController;
 class SettingsController;
 class SipController;
@@ -37,9 +39,11 @@ public:
     // Null before initialize() and after shutdown().
     SipController* sipController() const { return sipController_.get(); }
     ProvisionController* provisionController() const { return provisionController_.get(); }
+    CallController* callController() const { return callController_.get(); }
     AudioController* audioController() const { return audioController_.get(); }
     ContactController* contactController() const { return contactController_.get(); }
     SettingsController* settingsController() const { return settingsController_.get(); }
+    MessageController* messageController() const { return messageController_.get(); }
     CallHistoryModel* callHistoryModel() const { return callHistoryModel_.get(); }
 
 private:
@@ -47,13 +51,15 @@ private:
     void initializeSipEngine();
     void applySavedCodecSwitches();
 
-    // Declared in creation order (the store first); shutdown() releases them
-    // in the reverse order, the store last.
+    // shutdown() releases the controllers in the reverse of their creation
+    // order (settings first, ..., history last), then the store.
     std::unique_ptr<orbivoice::Database> database_;
     std::unique_ptr<SipController> sipController_;
     std::unique_ptr<ProvisionController> provisionController_;
+    std::unique_ptr<CallController> callController_;
     std::unique_ptr<AudioController> audioController_;
     std::unique_ptr<ContactController> contactController_;
     std::unique_ptr<SettingsController> settingsController_;
+    std::unique_ptr<MessageController> messageController_;
     std::unique_ptr<CallHistoryModel> callHistoryModel_;
 };

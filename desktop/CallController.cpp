@@ -66,6 +66,15 @@ CallController::~CallController()
         SipCall::setGlobalListener(nullptr);
 }
 
+void CallController::stopMedia()
+{
+    stopRingtone();
+    durationTimer_.stop();
+    levelTimer_.stop();
+    callmedia::stopCameraPreviews();
+    VideoRenderer::instance()->clear();
+}
+
 QString CallController::stateName(int state)
 {
     switch (state) {

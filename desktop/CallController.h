@@ -59,6 +59,13 @@ public:
     // "idle", "incoming", ... for a CallState number; "unknown" for any other.
     static QString stateName(int state);
 
+    // Stops what this controller has running on pjsua's media: the ringtone or
+    // ringback on the bridge, the timers that read the bridge, the camera
+    // previews and the remote picture. The application calls it before it
+    // stops the engine, so nothing of ours is left for the stack's teardown.
+    // The call itself and its state are left as they are.
+    void stopMedia();
+
     Q_INVOKABLE void makeCall(const QString& uri);
     Q_INVOKABLE void makeVideoCall(const QString& uri);
     Q_INVOKABLE void answerCall(int callId);

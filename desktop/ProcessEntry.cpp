@@ -3,11 +3,13 @@
 #include "App.h"
 #include "AudioController.h"
 #include "AudioDeviceModel.h"
+#include "CallController.h"
 #include "CallHistoryModel.h"
 #include "ContactController.h"
 #include "ContactListModel.h"
 #include "InAppLogSink.h"
 #include "LogMessageHandler.h"
+#include "MessageController.h"
 #include "ProvisionController.h"
 #include "QmlModule.h"
 #include "SettingsController.h"
@@ -86,9 +88,11 @@ void registerQmlTypes(App& app)
     registered = true;
 
     registerSingleton<SipController, &App::sipController>("SipController");
+    registerSingleton<CallController, &App::callController>("CallController");
     registerSingleton<AudioController, &App::audioController>("AudioController");
     registerSingleton<ContactController, &App::contactController>("ContactController");
     registerSingleton<SettingsController, &App::settingsController>("SettingsController");
+    registerSingleton<MessageController, &App::messageController>("MessageController");
     registerSingleton<ProvisionController, &App::provisionController>("ProvisionController");
     registerSingleton<CallHistoryModel, &App::callHistoryModel>("CallHistoryModel");
     qmlRegisterType<ContactListModel>(kUri, 1, 0, "ContactListModel");

@@ -5,20 +5,56 @@
 // this test proves most in the AddressSanitizer build (README).
 
 #include "App.h"
+#include "AccountData.h"
+#include "AppSettings.h"
 #include "AudioController.h"
+#include "CallController.h"
 #include "ProcessEntry.h"
 #include "QmlModule.h"
 #include "QtTestSupport.h"
 #include "SipController.h"
+#include "SippPeer.h"
 
 #include <QApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QtTest>
+
+#include <pjsua-lib/pjsua.h>
 
 #include <functional>
 
 using testsupport::QtMessageCapture;
+using testsupport::SippPeer;
 
 namespace {
+
+// "127.0.0.1:<port>" of the engine's UDP transport.
+std::string engineUdp()
+{
+    pjsua_transport_id ids[8];
+    unsigned count = 8;
+    if (pjsua_enum_transports(ids, &count) != PJ_SUCCESS)
+        return {};
+    for (unsigned i = 0; i < count; ++i) {
+        pjsua_transport_info info;
+        if (pjsua_transport_get_info(ids[i], &info) == PJ_SUCCESS && info.type == PJSIP_TRANSPORT_UDP)
+            return "127.0.0.1:" + std::to_string(pj_sockaddr_get_port(&info.local_addr));
+    }
+    return {};
+}
+
+QQuickItem* windowItem(const QString& objectName)
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow* window : windows) {
+        if (auto* quick = qobject_cast<QQuickWindow*>(window)) {
+            if (auto* item = quick->findChild<QQuickItem*>(objectName))
+                return item;
+        }
+    }
+    return nullptr;
+}
 
 // Index of the first line containing `text`, or -1.
 int lineOf(const QStringList& lines, const QString& text)
@@ -39,6 +75,7 @@ private slots:
     void cleanupTestCase();
 
     void quitWhileAudioTestsRun();
+    void quitWhileAnIncomingCallRings();
 
 private:
     // Runs the program's loop with the real window; `whileRunning` runs
@@ -92,6 +129,48 @@ void ExitOrderTest::quitWhileAudioTestsRun()
     const int micStop = lineOf(lines, "[AudioController] Stopping mic test");
     QVERIFY2(speakerStop >= 0 && speakerStop < engineStop, "the speaker test stops while the engine runs");
     QVERIFY2(micStop >= 0 && micStop < engineStop, "the microphone test stops while the engine runs");
+}
+
+void ExitOrderTest::quitWhileAnIncomingCallRings()
+{
+    SippPeer registrar("register_status.xml", { { "status", "200" } }, SippPeer::Transport::Udp, 1, 60);
+    QVERIFY2(registrar.ready(), registrar.output().c_str());
+    {
+        AppSettings settings;
+        AccountData account;
+        account.server = QString::fromStdString(registrar.hostPort());
+        account.username = QStringLiteral("alice");
+        account.password = QStringLiteral("secret");
+        account.save(settings);
+    }
+    QtMessageCapture log;
+    App app;
+    app.initialize();
+    std::unique_ptr<SippPeer> caller;
+    const int result = runProgram(app, [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(app.sipController()->isRegistered(), 15000);
+        // The stack refuses the call when it stops: 603, as for any call not answered.
+        caller = std::make_unique<SippPeer>("invite_ring_refused.xml", std::map<std::string, std::string> { { "status", "603" } },
+                                            SippPeer::Transport::Udp, 1, 60,
+                                            std::vector<std::string> { engineUdp() });
+        QVERIFY2(caller->ready(), caller->output().c_str());
+        QTRY_COMPARE_WITH_TIMEOUT(app.callController()->callState(), QStringLiteral("incoming"), 15000);
+        QVERIFY(log.contains("[CallController] Ringtone started (incoming)"));
+        QQuickItem* overlay = windowItem(QStringLiteral("activeCallScreen"));
+        QVERIFY(overlay);
+        QTRY_VERIFY(overlay->isVisible());
+    });
+    QCOMPARE(result, 0);
+    QVERIFY(!app.callController());
+
+    const QStringList lines = log.lines();
+    const int engineStop = lineOf(lines, "SipEngine: Shutting down SIP engine...");
+    const int toneStop = lineOf(lines, "[CallController] Ringtone stopped");
+    QVERIFY(engineStop >= 0);
+    QVERIFY2(toneStop >= 0 && toneStop < engineStop, "the ringtone stops while the engine runs");
+    QVERIFY(caller);
+    QCOMPARE(caller->finish(), 0);
+    QCOMPARE(registrar.finish(), 0);
 }
 
 QTEST_MAIN(ExitOrderTest)

@@ -11,6 +11,8 @@
 #include "PjsuaText.h"
 #include "ProvisionController.h"
 #include "AudioController.h"
+#include "CallController.h"
+#include "MessageController.h"
 #include "ProcessEntry.h"
 #include "QtTestSupport.h"
 #include "SettingsController.h"
@@ -50,6 +52,21 @@ int pjsuaPriority(const QString& prefix)
             return codecs[i].priority;
     }
     return -1;
+}
+
+// "127.0.0.1:<port>" of the engine's UDP transport.
+std::string engineUdp()
+{
+    pjsua_transport_id ids[8];
+    unsigned count = 8;
+    if (pjsua_enum_transports(ids, &count) != PJ_SUCCESS)
+        return {};
+    for (unsigned i = 0; i < count; ++i) {
+        pjsua_transport_info info;
+        if (pjsua_transport_get_info(ids[i], &info) == PJ_SUCCESS && info.type == PJSIP_TRANSPORT_UDP)
+            return "127.0.0.1:" + std::to_string(pj_sockaddr_get_port(&info.local_addr));
+    }
+    return {};
 }
 
 std::multiset<int> transportTypes()
@@ -108,6 +125,7 @@ private slots:
     void storeThatDoesNotOpenLeavesTheControllers();
     void savedStunServerReachesPjsuaAtTheNextStart();
     void savedAccountRegistersAtStart();
+    void incomingCallRingsAndItsEndReachesTheHistory();
 
 private:
     IsolatedUserFolders* folders_ = nullptr;
@@ -150,7 +168,9 @@ void AppTest::startsEverythingAndShutsDownTwice()
     QVERIFY(app.settingsController());
     QVERIFY(app.sipController());
     QVERIFY(app.provisionController());
+    QVERIFY(app.callController());
     QVERIFY(app.audioController());
+    QVERIFY(app.messageController());
     QVERIFY(app.contactController());
     QVERIFY(app.callHistoryModel());
     const QUrl provisioning(app.provisionController()->provisioningUrl());
@@ -188,8 +208,9 @@ void AppTest::startsEverythingAndShutsDownTwice()
 
     app.shutdown();
     QVERIFY(!engine.isInitialized());
-    QVERIFY(!app.sipController() && !app.provisionController() && !app.audioController()
-            && !app.settingsController() && !app.contactController() && !app.callHistoryModel());
+    QVERIFY(!app.sipController() && !app.provisionController() && !app.callController() && !app.audioController()
+            && !app.contactController() && !app.settingsController() && !app.messageController()
+            && !app.callHistoryModel());
 
     // The second shut-down finds nothing to stop or delete.
     log.clear();
@@ -323,6 +344,39 @@ void AppTest::savedAccountRegistersAtStart()
     // The shut-down unregistered before the stack stopped.
     QCOMPARE(registrar.finish(), 0);
     QVERIFY2(registrar.messages().find("Expires: 0") != std::string::npos, registrar.messages().c_str());
+}
+
+// The controllers are wired: an incoming call reaches the call controller,
+// and the end of the call refreshes the history.
+void AppTest::incomingCallRingsAndItsEndReachesTheHistory()
+{
+    SippPeer registrar("register_status.xml", { { "status", "200" } }, SippPeer::Transport::Udp, 1, 60);
+    QVERIFY2(registrar.ready(), registrar.output().c_str());
+    {
+        AppSettings settings;
+        AccountData account;
+        account.server = QString::fromStdString(registrar.hostPort());
+        account.username = QStringLiteral("alice");
+        account.password = QStringLiteral("secret");
+        account.save(settings);
+    }
+    App app;
+    app.initialize();
+    QTRY_VERIFY_WITH_TIMEOUT(app.sipController()->isRegistered(), 15000);
+    QCOMPARE(app.callHistoryModel()->rowCount(), 0);
+    QSignalSpy ended(app.callController(), &CallController::callEnded);
+    QStringList states;
+    connect(app.callController(), &CallController::callStateChanged, this,
+            [&] { states << app.callController()->callState(); });
+
+    // Rings, then the caller gives up.
+    SippPeer caller("invite_cancel.xml", {}, SippPeer::Transport::Udp, 1, 30, { engineUdp() });
+    QVERIFY2(caller.ready(), caller.output().c_str());
+    QVERIFY(ended.wait(15000));
+    QVERIFY2(states.contains(QStringLiteral("incoming")), qPrintable(states.join(' ')));
+    QCOMPARE(caller.finish(), 0);
+    QCOMPARE(app.callHistoryModel()->rowCount(), 1);
+    app.shutdown();
 }
 
 QTEST_MAIN(AppTest)
