@@ -101,6 +101,9 @@ Item {
         }
         onObjectAdded: recentsScreen.recount()
         onObjectRemoved: recentsScreen.recount()
+        // A reload announces each removal while the old rows still stand, and
+        // to no rows it adds none: count again once the rows are settled.
+        onCountChanged: recentsScreen.recount()
     }
 
     ColumnLayout {

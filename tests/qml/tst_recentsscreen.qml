@@ -119,6 +119,15 @@ Item {
             verify(!part("recentsEmptyState").visible)
         }
 
+        // A reload that leaves no record brings the empty state back.
+        function test_reloadToNoRecordsShowsTheEmptyState() {
+            CallHistoryModel.fakeRows = history
+            verify(!part("recentsEmptyState").visible)
+            CallHistoryModel.fakeRows = []
+            verify(part("recentsEmptyState").visible)
+            compare(part("recentsEmptyText").text, "Your call history will appear here")
+        }
+
         function test_selectedPillLook() {
             const pill = part("recentsFilter_missed")
             click(pill)
