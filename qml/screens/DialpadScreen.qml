@@ -211,6 +211,7 @@ Item {
         }
 
         Rectangle {
+            id: unregisteredStrip
             objectName: "unregisteredStrip"
             Layout.fillWidth: true
             Layout.preferredHeight: 28
@@ -233,6 +234,9 @@ Item {
                 Text {
                     objectName: "unregisteredText"
                     anchors.verticalCenter: parent.verticalCenter
+                    // A long reason phrase ends in an ellipsis inside the strip.
+                    width: Math.min(implicitWidth, unregisteredStrip.width - 2 * Theme.spacingSmall - 8 - parent.spacing)
+                    elide: Text.ElideRight
                     text: SipController.statusText !== "" ? SipController.statusText : "Not registered"
                     textFormat: Text.PlainText
                     font.pixelSize: Theme.fontSizeSmall

@@ -82,6 +82,19 @@ Item {
                 compare(part("unregisteredText").text, data.strip)
         }
 
+        // A long reason phrase ends in an ellipsis inside the strip instead of
+        // running past the window's edges.
+        function test_longStatusStaysInsideTheStrip() {
+            SipController.fakeSet({ registered: false,
+                                    statusText: "Registration failed: 408 Request Timeout from the upstream registrar" })
+            const strip = settled(part("unregisteredStrip"))
+            const text = part("unregisteredText")
+            tryVerify(() => text.truncated)
+            const left = () => text.mapToItem(strip, 0, 0).x
+            tryVerify(() => left() >= 0 && left() + text.width <= strip.width, 5000,
+                      "from " + left() + " to " + (left() + text.width) + " in " + strip.width)
+        }
+
         // The strip's row and one spacing go to the keypad when it hides.
         function test_hiddenStripGivesItsRoomToTheKeypad() {
             const pad = part("dialpad")
