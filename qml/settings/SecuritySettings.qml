@@ -81,11 +81,16 @@ Item {
             anchors.leftMargin: Theme.spacingMedium
             anchors.rightMargin: Theme.spacingMedium
 
+            // Beside a wide badge the label takes a second line rather than
+            // losing its end ("Media Encryption (SRTP)").
             Text {
                 id: rowLabel
+                objectName: "rowLabel"
                 Layout.fillWidth: true
                 font.pixelSize: Theme.fontSizeMedium
                 color: Theme.textPrimary
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
         }
@@ -156,6 +161,7 @@ Item {
                         }
 
                         BadgeRow {
+                            objectName: "transportRow"
                             label: "SIP Transport"
 
                             Badge {
@@ -166,6 +172,7 @@ Item {
                         }
 
                         BadgeRow {
+                            objectName: "srtpRow"
                             label: "Media Encryption (SRTP)"
 
                             Badge {

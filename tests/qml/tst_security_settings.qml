@@ -94,6 +94,20 @@ Item {
                 compare(transport.width, 24)
         }
 
+        // In the 340-pixel window, beside the widest badges, each label is
+        // shown whole (on two lines where it must) inside its 48-pixel row.
+        function test_labelsShownWholeBesideWideBadges() {
+            SettingsController.fakeSet({ activeTransport: "TLS", activeSrtpPolicy: "mandatory" })
+            for (const name of ["transportRow", "srtpRow"]) {
+                const row = part(name)
+                const label = findChild(row, "rowLabel")
+                verify(label, "no label in " + name)
+                tryVerify(() => label.width > 0, 5000)
+                verify(!label.truncated, label.text + " is cut short")
+                verify(label.height <= row.height, label.text + " leaves its row")
+            }
+        }
+
         // A transport read from the settings file is shown as written.
         function test_transportShownAsPlainText() {
             const hostile = "<b>TLS</b><img src=\"http://127.0.0.1:9/x.png\">"
