@@ -87,18 +87,23 @@ Item {
         // an inline component Qt 6.4 does not wrap a delegate by itself.
         delegate: Component {
             ItemDelegate {
+                id: deviceRow
+
                 required property int index
                 required property string deviceName
 
                 width: ListView.view ? ListView.view.width : combo.width
                 highlighted: combo.highlightedIndex === index
+                // The rows lie on the style's own drop-down list, drawn in the
+                // style's colours whatever the theme: take its text colours too
+                // (the theme's light text would vanish on it in dark mode).
                 contentItem: Text {
-                    text: deviceName
+                    text: deviceRow.deviceName
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     verticalAlignment: Text.AlignVCenter
                     font.pixelSize: Theme.fontSizeMedium
-                    color: Theme.textPrimary
+                    color: deviceRow.highlighted ? deviceRow.palette.highlightedText : deviceRow.palette.text
                 }
             }
         }
