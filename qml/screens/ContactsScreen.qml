@@ -207,6 +207,9 @@ Item {
         property bool strong: false
 
         Layout.fillWidth: true
+        // Some styles fill an entry with the palette's base colour: the
+        // popup's surface, so the theme's texts stay readable in dark mode.
+        palette.base: Theme.surfaceColor
         contentItem: Text {
             text: entry.text
             color: entry.textColor
