@@ -716,6 +716,8 @@ Item {
         x: (callScreen.width - width) / 2
         y: (callScreen.height - height) / 2
         standardButtons: Dialog.Ok | Dialog.Cancel
+        // The button bar's background follows the dialog's surface.
+        palette.window: Theme.surfaceColor
 
         background: Rectangle {
             color: Theme.surfaceColor

@@ -585,6 +585,8 @@ Item {
         x: (chatScreen.width - width) / 2
         y: (chatScreen.height - height) / 2
         standardButtons: Dialog.Ok | Dialog.Cancel
+        // The button bar's background follows the dialog's surface.
+        palette.window: Theme.surfaceColor
 
         background: Rectangle {
             color: Theme.surfaceColor
