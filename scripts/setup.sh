@@ -40,6 +40,8 @@ PACKAGES=(
   trayer xdotool libx11-dev
   # scripts/run.sh checks that the X display answers (xdpyinfo)
   x11-utils
+  # a font with the call screen's padlock glyph (U+1F512); without one it draws as a box
+  fonts-noto-color-emoji
 )
 
 install_packages() {
