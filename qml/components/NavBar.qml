@@ -97,11 +97,13 @@ Rectangle {
                     anchors.centerIn: parent
                     spacing: 2
 
-                    // Two high, so the pill hangs over the icon's top.
+                    // Two high, so the pill hangs over the icon's top; drawn
+                    // above the icon, which would otherwise hide its count.
                     Item {
                         objectName: "badge"
                         width: icon.width
                         height: 2
+                        z: 1
                         visible: tab.badgeCount > 0
 
                         Rectangle {

@@ -90,6 +90,25 @@ Item {
                 compare(findChild(tab(index), "badge").visible, false)
         }
 
+        // Where the pill hangs over the icon, the pill is seen, not the icon:
+        // its count stays readable.
+        function test_badgeDrawnOverTheIcon() {
+            bar.unreadMessageCount = 3
+            const label = findChild(tab(3), "badgeLabel")
+            const icon = findChild(tab(3), "icon")
+            tryCompare(icon, "status", Image.Ready)
+            const image = grabImage(bar)
+            const pill = label.parent
+            const centre = pill.mapToItem(bar, pill.width / 2, pill.height / 2)
+            verify(icon.mapToItem(bar, 0, 0).y < centre.y, "the pill's middle lies over the icon")
+            // A band across the pill's middle row: red pill or white count,
+            // never the icon's grey.
+            for (let dx = -4; dx <= 4; ++dx) {
+                const seen = image.pixel(Math.round(centre.x + dx), Math.round(centre.y))
+                verify(!Qt.colorEqual(seen, Theme.textSecondary), "icon colour at " + dx)
+            }
+        }
+
         function test_chatTabSwitchedOff() {
             bar.currentIndex = 3
             bar.chatEnabled = false
