@@ -272,24 +272,30 @@ Item {
                         Layout.fillWidth: true
                         spacing: Theme.spacingSmall
 
-                        // One of the two stands in the registration button's place.
-                        OutlineButton {
-                            objectName: "unregisterButton"
+                        // One of the two stands in the registration button's
+                        // place. They share one slot of the row rather than
+                        // taking turns in it: a row hidden behind another tab
+                        // while they swap (the saved account registering at
+                        // start-up) keeps the width at the one now hidden.
+                        Item {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             implicitHeight: 36
-                            visible: SipController.registered
-                            label: "Unregister"
-                            onClicked: SipController.unregister()
-                        }
-                        OutlineButton {
-                            objectName: "reregisterButton"
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            implicitHeight: 36
-                            visible: !SipController.registered
-                            label: "Re-register"
-                            onClicked: SipController.loadAndRegister()
+
+                            OutlineButton {
+                                objectName: "unregisterButton"
+                                anchors.fill: parent
+                                visible: SipController.registered
+                                label: "Unregister"
+                                onClicked: SipController.unregister()
+                            }
+                            OutlineButton {
+                                objectName: "reregisterButton"
+                                anchors.fill: parent
+                                visible: !SipController.registered
+                                label: "Re-register"
+                                onClicked: SipController.loadAndRegister()
+                            }
                         }
 
                         // Dimmed during a call: submitting an edited account

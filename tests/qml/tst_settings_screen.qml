@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Layouts
 import OrbiVoiceQml 1.0
 
 // The settings screen over the fake controllers, hosted by a stand-in for the
@@ -20,6 +21,17 @@ Item {
     SettingsScreen {
         id: screen
         anchors.fill: parent
+    }
+
+    // The window's tab stack, on another tab.
+    Component {
+        id: hiddenScreen
+        StackLayout {
+            anchors.fill: parent
+            currentIndex: 0
+            Item {}
+            SettingsScreen {}
+        }
     }
 
     // What a plain text of the same font measures, to tell a text shown as
@@ -169,6 +181,30 @@ Item {
                 compare(button.y, edit.y)
                 verify(button.x < edit.x)
             }
+        }
+
+        // A screen that was hidden from its start, as the Settings tab is
+        // behind the Dialpad when the saved account registers at start-up.
+        function test_registrationButtonsShareTheRowAfterAChangeWhileHidden_data() {
+            return [
+                { tag: "registered while hidden", from: false, to: true, button: "unregisterButton" },
+                { tag: "unregistered while hidden", from: true, to: false, button: "reregisterButton" }
+            ]
+        }
+
+        function test_registrationButtonsShareTheRowAfterAChangeWhileHidden(data) {
+            SipController.fakeSet({ registered: data.from })
+            const stack = createTemporaryObject(hiddenScreen, root)
+            verify(stack)
+            const hidden = stack.children[1]
+            SipController.fakeSet({ registered: data.to })
+            stack.currentIndex = 1
+            const edit = findChild(hidden, "editAccountButton")
+            const button = findChild(hidden, data.button)
+            tryVerify(() => edit.width > 0)
+            tryCompare(button, "width", edit.width)
+            compare(button.y, edit.y)
+            verify(button.x < edit.x)
         }
 
         // Edit Account works only while no call is in progress.
