@@ -7,6 +7,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
+
+#include <algorithm>
 
 namespace testsupport {
 
@@ -65,6 +68,17 @@ bool AppHarness::start(const std::function<void()>& beforeStart, const QUrl& mai
     clearUserData();
     if (beforeStart)
         beforeStart();
+    return launch(mainUrl);
+}
+
+bool AppHarness::restart(const QUrl& mainUrl)
+{
+    stop();
+    return launch(mainUrl);
+}
+
+bool AppHarness::launch(const QUrl& mainUrl)
+{
     QCoreApplication::setApplicationName(QStringLiteral("Telvanta"));
     QCoreApplication::setOrganizationName(QStringLiteral("Telvanta"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1.4"));
@@ -110,9 +124,40 @@ QQuickItem* AppHarness::item(const QString& objectName) const
     return qobject_cast<QQuickItem*>(object(objectName));
 }
 
+QQuickItem* AppHarness::item(QQuickItem* within, const QString& objectName)
+{
+    return qobject_cast<QQuickItem*>(findInItems(within, objectName));
+}
+
+bool AppHarness::settleLayout()
+{
+    return window_ && QQuickTest::qWaitForPolish(window_.data());
+}
+
+bool AppHarness::scrollIntoView(QQuickItem* item)
+{
+    if (!window_ || !item || !settleLayout())
+        return false;
+    // Innermost first, so an outer Flickable sees the inner one's new position.
+    for (QQuickItem* ancestor = item->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
+        if (!ancestor->inherits("QQuickFlickable"))
+            continue;
+        const qreal viewHeight = ancestor->height();
+        const qreal contentHeight = ancestor->property("contentHeight").toReal();
+        const qreal contentY = ancestor->property("contentY").toReal();
+        const qreal middle = item->mapToItem(ancestor, QPointF(0, item->height() / 2)).y() + contentY;
+        const qreal wanted = std::clamp(middle - viewHeight / 2, 0.0, std::max(0.0, contentHeight - viewHeight));
+        ancestor->setProperty("contentY", wanted);
+    }
+    if (!settleLayout())
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    return QRectF(QPointF(0, 0), window_->size()).contains(centre);
+}
+
 bool AppHarness::click(QQuickItem* item)
 {
-    if (!window_ || !item || !item->isVisible() || item->window() != window_)
+    if (!window_ || !item || !item->isVisible() || item->window() != window_ || !settleLayout())
         return false;
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     if (!QRect(QPoint(0, 0), window_->size()).contains(centre))
@@ -128,7 +173,7 @@ bool AppHarness::click(const QString& objectName)
 
 bool AppHarness::longPress(QQuickItem* item, int milliseconds)
 {
-    if (!window_ || !item || !item->isVisible())
+    if (!window_ || !item || !item->isVisible() || !settleLayout())
         return false;
     const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     QTest::mousePress(window_.data(), Qt::LeftButton, Qt::NoModifier, centre);

@@ -15,8 +15,8 @@
 //   }
 //
 // Every harness of a process shares one temporary user folder (Qt keeps the
-// settings location it saw first), emptied at each start. One harness at a
-// time; each start runs the engine anew.
+// settings location it saw first), emptied at each start() and kept by
+// restart(). One harness at a time; each start runs the engine anew.
 
 #include "App.h"
 #include "QmlModule.h"
@@ -57,6 +57,9 @@ public:
     // the window is exposed. `beforeStart` runs after the user data has been
     // cleared and before App starts: the place to save settings.
     bool start(const std::function<void()>& beforeStart = {}, const QUrl& mainUrl = QUrl(QmlModule::mainUrl));
+    // The program's next start: stops, then starts again on the settings and
+    // the store that the last run left.
+    bool restart(const QUrl& mainUrl = QUrl(QmlModule::mainUrl));
     void stop();
 
     App& app() { return *app_; }
@@ -67,6 +70,15 @@ public:
     // inside repeaters and popups) and its other QML objects. Null if none.
     QObject* object(const QString& objectName) const;
     QQuickItem* item(const QString& objectName) const;
+    // The first item with this objectName among the visual descendants of
+    // `within`: for names that several screens use (the audio page and the
+    // wizard share their controls).
+    static QQuickItem* item(QQuickItem* within, const QString& objectName);
+
+    // Scrolls every Flickable that holds the item until the item's middle is
+    // in its view, as the user would before a click. False when the item is
+    // missing or its middle stays out of view.
+    bool scrollIntoView(QQuickItem* item);
 
     // A left click in the middle of the item (press and release), as a user
     // does. False when the item is missing, hidden or outside the window.
@@ -88,6 +100,11 @@ public:
     QImage grab();
 
 private:
+    bool launch(const QUrl& mainUrl);
+    // Lets the layouts place their items (they do so before the next frame),
+    // so positions read for a click are the ones the user would see.
+    bool settleLayout();
+
     std::unique_ptr<App> app_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QPointer<QQuickWindow> window_;
