@@ -101,6 +101,34 @@ QString MessageController::normalizeDestination(const QString& destUri) const
     return requestTarget(destUri, accountServer());
 }
 
+// The address in a header value or typed text: the URI inside angle brackets,
+// else the text itself; completed as a send would complete it. Remembered
+// under its conversation key when the key has lost something of it.
+void MessageController::rememberAddress(const QString& uri)
+{
+    QString text = uri.trimmed();
+    const qsizetype open = text.indexOf(QLatin1Char('<'));
+    const qsizetype close = text.indexOf(QLatin1Char('>'));
+    if (open >= 0 && close > open)
+        text = text.mid(open + 1, close - open - 1).trimmed();
+    if (text.isEmpty())
+        return;
+    const QString address = normalizeDestination(text);
+    const QString key = normalizeRemoteUri(address);
+    if (address != key)
+        addresses_.insert(key, address);
+}
+
+// A target that is a conversation key alone goes where that conversation was
+// last reached, so that an answer from the conversation view reaches a peer
+// at a port of its own; any other target is taken as given.
+QString MessageController::addressFor(const QString& target) const
+{
+    if (target != normalizeRemoteUri(target))
+        return target;
+    return addresses_.value(target, target);
+}
+
 QString MessageController::nextId(const char* prefix)
 {
     ++messageCounter_;
@@ -143,7 +171,8 @@ void MessageController::sendMessage(const QString& destUri, const QString& body)
 {
     if (body.trimmed().isEmpty() || destUri.trimmed().isEmpty())
         return;
-    const QString target = normalizeDestination(destUri);
+    rememberAddress(destUri);
+    const QString target = addressFor(normalizeDestination(destUri));
     ChatMessage message;
     message.id = nextId("out");
     message.remoteUri = normalizeRemoteUri(target);
@@ -172,6 +201,7 @@ void MessageController::sendMessage(const QString& destUri, const QString& body)
 void MessageController::handleIncomingMessage(const QString& from, const QString& to, const QString& body)
 {
     Q_UNUSED(to);
+    rememberAddress(from);
     ChatMessage message;
     message.remoteUri = normalizeRemoteUri(from);
     message.id = nextId("in");
@@ -208,6 +238,7 @@ void MessageController::handleMessageStatus(const QString& to, const QString& bo
 
 void MessageController::openConversation(const QString& remoteUri)
 {
+    rememberAddress(remoteUri);
     const QString key = normalizeRemoteUri(remoteUri);
     if (key != currentConversation_) {
         currentConversation_ = key;

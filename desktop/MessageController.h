@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -66,12 +67,17 @@ signals:
 
 private:
     QString accountServer() const;
+    void rememberAddress(const QString& uri);
+    QString addressFor(const QString& target) const;
     QString nextId(const char* prefix);
     void setStatus(const QString& id, const QString& status);
     void setUnreadCount(int count);
     int countUnread() const;
 
     QList<ChatMessage> messages_;
+    // Where each conversation was last reached: its key drops the port and
+    // the URI parameters, and the screens send to the key.
+    QHash<QString, QString> addresses_;
     QString currentConversation_;
     int unreadCount_ = 0;
     int messageCounter_ = 0;

@@ -95,6 +95,8 @@ private slots:
     void sendingFailsAtOnce();
     void statusGoesToTheNewestPendingMatch();
     void incomingMessageForAConversationNotOpen();
+    void sendingToTheKeyReachesThePeer_data();
+    void sendingToTheKeyReachesThePeer();
     void unreadCounting_data();
     void unreadCounting();
     void messageIdsCountBothDirections();
@@ -339,6 +341,40 @@ void MessageControllerTest::incomingMessageForAConversationNotOpen()
     chats.sendMessage(QString::fromStdString(peer.uri()), "and back");
     QTRY_COMPARE_WITH_TIMEOUT(statuses(chats), (QStringList { "delivered", "sent" }), kTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(peer.output().find("and back") != std::string::npos, kTimeoutMs);
+}
+
+void MessageControllerTest::sendingToTheKeyReachesThePeer_data()
+{
+    QTest::addColumn<bool>("peerWritesFirst");
+    QTest::newRow("opened at the peer's address") << false;
+    QTest::newRow("a message came from the peer's address") << true;
+}
+
+// The chat screen sends to the conversation's key, which has no port: the
+// message still goes to the port at which the conversation was reached.
+void MessageControllerTest::sendingToTheKeyReachesThePeer()
+{
+    QFETCH(bool, peerWritesFirst);
+    PjsuaPeer peer;
+    QVERIFY2(peer.ready(), peer.output().c_str());
+    SipController sip;
+    sip.registerAccount(deadServer(), "alice", "pw", "", "UDP");
+    MessageController chats;
+    chats.setSipController(&sip);
+    sip.setMessageController(&chats);
+    const QString key = QStringLiteral("sip:peer@127.0.0.1");
+
+    // A sender's From header as the engine hands it on, with the port (the
+    // sample app itself leaves its port out of its From).
+    if (peerWritesFirst)
+        chats.handleIncomingMessage("\"Peer\" <" + QString::fromStdString(peer.uri()) + ">", "sip:alice@127.0.0.1",
+                                    "hello there");
+    chats.openConversation(peerWritesFirst ? key : QString::fromStdString(peer.uri()));
+    QCOMPARE(chats.currentConversation(), key);
+
+    chats.sendMessage(key, "to the key");
+    QTRY_VERIFY_WITH_TIMEOUT(statuses(chats).endsWith("sent"), kTimeoutMs);
+    QVERIFY2(peer.output().find("to the key") != std::string::npos, peer.output().c_str());
 }
 
 void MessageControllerTest::unreadCounting_data()
