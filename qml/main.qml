@@ -106,13 +106,21 @@ ApplicationWindow {
     Connections {
         target: CallController
         function onCallStateChanged() {
+            // The notice tells of the call before; it would lie over the
+            // new call's buttons.
+            if (CallController.callState === "incoming" || CallController.callState === "calling")
+                callEndedToast.close()
             if (CallController.callState === "incoming" && !root.visible) {
                 root.show()
                 root.raise()
                 root.requestActivate()
             }
-            // hasVideo shares this notice, so the check runs at every call state.
-            if (CallController.hasVideo && root.width < 720) {
+            // hasVideo shares this notice, so the check runs at every call state;
+            // the end of a call still reports its video, and the call screen
+            // has then put the window back.
+            const state = CallController.callState
+            const callOver = state === "idle" || state === "disconnected" || state === ""
+            if (!callOver && CallController.hasVideo && root.width < 720) {
                 // A cap left by an earlier call would keep the window narrow.
                 if (root.maximumWidth < 900)
                     root.maximumWidth = 900

@@ -246,6 +246,39 @@ TestCase {
         compare(window.width, 900)
     }
 
+    // The end of a video call still reports its video; the overlay has then
+    // put the window back, and it stays so.
+    function test_videoEndLeavesTheWindowAlone_data() {
+        return [ { tag: "disconnected", state: "disconnected" }, { tag: "idle", state: "idle" } ]
+    }
+
+    function test_videoEndLeavesTheWindowAlone(data) {
+        openWindow({ hasAccount: true })
+        CallController.fakeSet({ callState: "confirmed", hasVideo: true })
+        compare(window.width, 900)
+        CallController.fakeSet({ callState: data.state })
+        compare(window.width, 340)
+        compare(window.height, 640)
+    }
+
+    function test_newCallClosesTheNotice_data() {
+        return [
+            { tag: "incoming", state: "incoming", closes: true },
+            { tag: "calling", state: "calling", closes: true },
+            { tag: "disconnected", state: "disconnected", closes: false }
+        ]
+    }
+
+    function test_newCallClosesTheNotice(data) {
+        openWindow({ hasAccount: true })
+        const toast = part("callEndedToast")
+        window.showCallEndedToast(486, "")
+        tryCompare(toast, "opened", true)
+        CallController.fakeSet({ callState: data.state })
+        // At once: the notice's own time would close it too.
+        compare(toast.visible, !data.closes)
+    }
+
     function test_callEndedToast_data() {
         return [
             { tag: "486", code: 486, reason: "Busy Here", text: "Busy" },
