@@ -1,0 +1,283 @@
+#include "CallingTestSupport.h"
+
+#include "AccountData.h"
+#include "AppSettings.h"
+#include "SettingsController.h"
+#include "SipController.h"
+#include "VideoRenderer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QQuickItem>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <pjsua-lib/pjsua.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+using testsupport::AppHarness;
+using testsupport::PeerProcess;
+using testsupport::SippPeer;
+
+namespace calling {
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+std::unique_ptr<SippPeer> startPbx(const std::string& scenario, const std::map<std::string, std::string>& keys)
+{
+    // Calls enough for any test, and a lifetime beyond the test's own bound.
+    return std::make_unique<SippPeer>(scenario, keys, SippPeer::Transport::Udp, 50, 170);
+}
+
+void saveAccount(const std::string& server)
+{
+    AppSettings settings;
+    AccountData account;
+    account.server = QString::fromStdString(server);
+    account.username = QStringLiteral("alice");
+    account.password = QStringLiteral("secret");
+    account.save(settings);
+}
+
+bool startRegistered(AppHarness& harness, const SippPeer& pbx)
+{
+    if (!harness.start([&] { saveAccount(pbx.hostPort()); }))
+        return false;
+    return harness.waitFor(harness.app().sipController(), "registered", true, kCallTimeoutMs)
+        && harness.waitFor("screenStack", "currentIndex", 0);
+}
+
+int engineUdpPort()
+{
+    pjsua_transport_id ids[8];
+    unsigned count = 8;
+    if (pjsua_enum_transports(ids, &count) != PJ_SUCCESS)
+        return -1;
+    for (unsigned i = 0; i < count; ++i) {
+        pjsua_transport_info info;
+        if (pjsua_transport_get_info(ids[i], &info) == PJ_SUCCESS && info.type == PJSIP_TRANSPORT_UDP)
+            return pj_sockaddr_get_port(&info.local_addr);
+    }
+    return -1;
+}
+
+std::string ownUri()
+{
+    return "sip:alice@127.0.0.1:" + std::to_string(engineUdpPort());
+}
+
+bool waitForOutput(const std::function<std::string()>& output, const std::string& needle, int timeoutMs)
+{
+    return waitUntil([&] { return output().find(needle) != std::string::npos; }, timeoutMs);
+}
+
+bool microphoneReachesCall(int callId)
+{
+    pjsua_call_info call;
+    if (pjsua_call_get_info(callId, &call) != PJ_SUCCESS)
+        return false;
+    for (unsigned i = 0; i < call.media_cnt; ++i) {
+        if (call.media[i].type != PJMEDIA_TYPE_AUDIO || call.media[i].status != PJSUA_CALL_MEDIA_ACTIVE)
+            continue;
+        pjsua_conf_port_info microphone;
+        if (pjsua_conf_get_port_info(0, &microphone) != PJ_SUCCESS)
+            return false;
+        const int slot = call.media[i].stream.aud.conf_slot;
+        return std::count(microphone.listeners, microphone.listeners + microphone.listener_cnt, slot) > 0;
+    }
+    return false;
+}
+
+int callMediaStatus(int callId)
+{
+    pjsua_call_info call;
+    return pjsua_call_get_info(callId, &call) == PJ_SUCCESS ? int(call.media_status) : -1;
+}
+
+QQuickItem* shownItem(AppHarness& harness, const QString& objectName)
+{
+    QQuickItem* item = harness.item(objectName);
+    return item && item->isVisible() ? item : nullptr;
+}
+
+QString shownText(AppHarness& harness, const QString& objectName)
+{
+    QQuickItem* item = shownItem(harness, objectName);
+    return item ? item->property("text").toString() : QString();
+}
+
+namespace {
+
+void collectShown(QQuickItem* item, const QString& objectName, QList<QQuickItem*>& found)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->objectName() == objectName)
+        found << item;
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        collectShown(child, objectName, found);
+}
+
+QList<QQuickItem*> shownItems(AppHarness& harness, const QString& objectName)
+{
+    QList<QQuickItem*> found;
+    if (!harness.window())
+        return found;
+    QQuickItem* root = harness.window()->contentItem();
+    while (root && root->parentItem())
+        root = root->parentItem();
+    collectShown(root, objectName, found);
+    return found;
+}
+
+} // namespace
+
+QStringList shownTexts(AppHarness& harness, const QString& objectName)
+{
+    QStringList texts;
+    for (QQuickItem* item : shownItems(harness, objectName))
+        texts << item->property("text").toString();
+    return texts;
+}
+
+QQuickItem* shownItemHolding(AppHarness& harness, const QString& objectName, const QString& part)
+{
+    for (QQuickItem* item : shownItems(harness, objectName)) {
+        if (item->property("text").toString().contains(part))
+            return item;
+    }
+    return nullptr;
+}
+
+QString plainTextProblem(QObject* text)
+{
+    if (!text)
+        return QStringLiteral("no such text");
+    const QString shown = text->property("text").toString();
+    if (text->property("textFormat").toInt() != Qt::PlainText)
+        return QStringLiteral("\"%1\" is not shown as plain text").arg(shown);
+    // The unwrapped, unelided width of the laid-out text.
+    const qreal laidOut = text->property("implicitWidth").toReal();
+    const qreal characters = QFontMetricsF(text->property("font").value<QFont>()).horizontalAdvance(shown);
+    if (std::abs(laidOut - characters) > 3)
+        return QStringLiteral("\"%1\" is laid out %2 wide, its characters take %3").arg(shown).arg(laidOut).arg(characters);
+    return QString();
+}
+
+VideoPeer::VideoPeer()
+{
+    // A port taken by a parallel test meanwhile makes the peer exit at once;
+    // it is started again on other ports.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        port_ = testsupport::freeLocalPort();
+        const int rtpPort = testsupport::freeLocalPort();
+        process_ = std::make_unique<PeerProcess>(
+            std::vector<std::string> { TELVANTA_VIDEO_PEER, std::to_string(port_), std::to_string(rtpPort), "640x480" },
+            testsupport::makeTempDir("telvanta-video-peer") + "/peer.log");
+        ready_ = process_->waitUntilListening({ { port_, false } }, std::chrono::seconds(10))
+            && process_->waitForOutput("READY", std::chrono::seconds(10));
+        if (ready_ || !testsupport::lostPortRace(process_->output()))
+            return;
+    }
+}
+
+std::string VideoPeer::uri() const
+{
+    return "sip:peer@127.0.0.1:" + std::to_string(port_);
+}
+
+QRect videoPicture(AppHarness& harness)
+{
+    QQuickItem* item = harness.item(QStringLiteral("videoItem"));
+    const QSize frame = VideoRenderer::instance()->currentImage().size();
+    if (!item || frame.isEmpty())
+        return QRect();
+    const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QSize fitted = frame.scaled(area.size().toSize(), Qt::KeepAspectRatio);
+    const qreal ratio = harness.window()->devicePixelRatio();
+    const QRectF picture(area.left() + (area.width() - fitted.width()) / 2.0,
+                         area.top() + (area.height() - fitted.height()) / 2.0, fitted.width(), fitted.height());
+    return QRectF(picture.topLeft() * ratio, picture.size() * ratio).toAlignedRect();
+}
+
+HttpProbe::HttpProbe()
+{
+    connect(&server_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = server_.nextPendingConnection()) {
+            ++connections_;
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                if (!socket->canReadLine())
+                    return;
+                // "GET /path HTTP/1.1"
+                const QList<QByteArray> request = socket->readLine().trimmed().split(' ');
+                paths_ << QString::fromUtf8(request.value(1));
+                socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    server_.listen(QHostAddress::LocalHost, 0);
+}
+
+QString HttpProbe::url(const QString& path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1/%2").arg(server_.serverPort()).arg(path);
+}
+
+QImage settledGrab(AppHarness& harness, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QImage last = harness.grab();
+    while (!deadline.hasExpired()) {
+        // One animation step or more between the two pictures.
+        const QDeadlineTimer step(100);
+        while (!step.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QImage next = harness.grab();
+        if (next == last)
+            return next;
+        last = std::move(next);
+    }
+    return last;
+}
+
+bool saveScreenshots(AppHarness& harness, const QString& screen)
+{
+    const QString folder = qEnvironmentVariable("TELVANTA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return true;
+    QDir().mkpath(folder);
+    // No pointer left over a control: a hovered look is no part of the screen.
+    QTest::mouseMove(harness.window(), QPoint(-10, -10));
+    SettingsController* settings = harness.app().settingsController();
+    bool saved = true;
+    for (const bool dark : { false, true }) {
+        settings->setDarkMode(dark);
+        const QString path = QDir(folder).filePath(screen + (dark ? "-dark.png" : "-light.png"));
+        if (!settledGrab(harness).save(path)) {
+            qWarning("could not save %s", qPrintable(path));
+            saved = false;
+        }
+    }
+    settings->setDarkMode(false);
+    return saved;
+}
+
+} // namespace calling
