@@ -92,7 +92,9 @@ void CallingEndToEndTest::dialledByKeysThenCalledBackFromRecents()
     QVERIFY(shownItem(*harness_, "hangupButton"));
     QVERIFY(!shownItem(*harness_, "incomingButtons"));
     // The duration counts from the answer.
-    QVERIFY(waitUntil([&] { return shownText(*harness_, "callDuration") == QLatin1String("0:01"); }));
+    QVERIFY(waitUntil([&] { return harness_->app().callController()->callDuration() >= 1; }));
+    const int seconds = harness_->app().callController()->callDuration();
+    QCOMPARE(shownText(*harness_, "callDuration"), QStringLiteral("0:%1").arg(seconds, 2, 10, QLatin1Char('0')));
     QVERIFY(calling::saveScreenshots(*harness_, "call-connected"));
 
     QVERIFY(harness_->click("hangupButton"));

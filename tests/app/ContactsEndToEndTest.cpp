@@ -1,8 +1,10 @@
 // The address book through the real window: contacts added with the "Add
-// Contact" dialog and made a favourite from their options, still listed after
-// the program has been closed and started again on the same store.
+// Contact" dialog, made a favourite and called from their options, and still
+// listed after the program has been closed and started again on the same
+// store. The contacts live at a local PBX (sipp), which answers their calls.
 
 #include "AppHarness.h"
+#include "CallController.h"
 #include "CallingTestSupport.h"
 #include "SipController.h"
 #include "SippPeer.h"
@@ -105,6 +107,16 @@ void ContactsEndToEndTest::addedContactsAreListedAfterARestart()
         return star && star->isVisible();
     }));
     QVERIFY(calling::saveScreenshots(*harness_, "contacts"));
+
+    // "Call" in a contact's options calls its SIP URI.
+    QVERIFY(harness_->click(rowOf("Ada Lovelace")->findChild<QQuickItem*>("contactRowArea")));
+    QVERIFY(harness_->waitFor("contactOptionsMenu", "opened", true));
+    QVERIFY(harness_->click("contactOptionsCall"));
+    QVERIFY2(harness_->waitFor(harness_->app().callController(), "callState", "confirmed", calling::kCallTimeoutMs),
+             pbx->messages().c_str());
+    QVERIFY(pbx->messages().find("INVITE sip:ada@" + pbx->hostPort() + " ") != std::string::npos);
+    QVERIFY(harness_->click("hangupButton"));
+    QVERIFY(harness_->waitFor("activeCallScreen", "visible", false, calling::kCallTimeoutMs));
 
     // The program's next run finds them in its store.
     QVERIFY(harness_->restart());

@@ -2,14 +2,18 @@
 // are: a chat message, a reason phrase and a display name sent by real peers,
 // each holding an <img> tag that points at a local HTTP listener. Rich text
 // would fetch those addresses; the listener must see no request from them.
-// At the end a text in the toolkit's default format, holding such a tag,
-// proves that the listener would have seen the fetch.
+// The caller's row in Recents also calls back the address inside its From
+// header, past the brackets of that display name. At the end a text in the
+// toolkit's default format, holding such a tag, proves that the listener
+// would have seen the fetch.
 
 #include "AppHarness.h"
 #include "CallController.h"
 #include "CallingTestSupport.h"
 #include "PjsuaPeer.h"
 #include "SippPeer.h"
+
+#include <pjsua-lib/pjsua.h>
 
 #include <QQmlComponent>
 #include <QScopeGuard>
@@ -41,6 +45,10 @@ private:
 void RemoteTextEndToEndTest::initTestCase()
 {
     harness_ = std::make_unique<AppHarness>();
+    // pjsip leaves the port out of the From and To addresses it prints (an
+    // address of record has none); every peer here is 127.0.0.1 at a port of
+    // its own, so the caller's address keeps its port for the call back.
+    pjsip_cfg()->endpt.allow_port_in_fromto_hdr = PJ_TRUE;
 }
 
 void RemoteTextEndToEndTest::cleanup()
@@ -75,7 +83,8 @@ void RemoteTextEndToEndTest::tagsFromPeersAreShownAndNeverFetched()
 
     // A caller's display name (in its From and Contact headers) on the
     // ringing overlay and in the recent calls.
-    SippPeer caller("invite_named_refused.xml", { { "display", nameTag.toStdString() }, { "status", "603" } },
+    SippPeer caller("invite_named_refused.xml",
+                    { { "display", nameTag.toStdString() }, { "from", pbx->hostPort() }, { "status", "603" } },
                     SippPeer::Transport::Udp, 1, 60, { "127.0.0.1:" + std::to_string(calling::engineUdpPort()) });
     QVERIFY2(caller.ready(), caller.output().c_str());
     QVERIFY2(harness_->waitFor("activeCallScreen", "visible", true, kCallTimeoutMs), caller.output().c_str());
@@ -92,8 +101,14 @@ void RemoteTextEndToEndTest::tagsFromPeersAreShownAndNeverFetched()
     QVERIFY(harness_->waitFor("activeCallScreen", "visible", false));
     QVERIFY(harness_->click("navTab2"));
     QVERIFY(waitUntil([&] { return calling::shownItemHolding(*harness_, "recentsRowName", nameTag) != nullptr; }));
-    QObject* row = calling::shownItemHolding(*harness_, "recentsRowName", nameTag);
+    QQuickItem* row = calling::shownItemHolding(*harness_, "recentsRowName", nameTag);
     QVERIFY2(plainTextProblem(row).isEmpty(), qPrintable(plainTextProblem(row)));
+    // A click on the row calls back the address inside the From header, at
+    // the caller's PBX, past the angle brackets of its display name.
+    QVERIFY(harness_->click(row));
+    const std::string callBack = "INVITE sip:caller@" + pbx->hostPort() + " ";
+    QVERIFY2(calling::waitForOutput([&] { return pbx->messages(); }, callBack), pbx->messages().c_str());
+    QVERIFY(harness_->waitFor("activeCallScreen", "visible", false, kCallTimeoutMs));
 
     // A chat message, in the conversation list and in the conversation.
     writer.sendMessage(calling::ownUri(), bodyTag.toStdString());
