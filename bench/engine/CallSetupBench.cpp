@@ -1,233 +1,252 @@
-// Places N sequential audio calls to a local auto-answering pjsua peer and
-// hangs each up: first through the engine (SipAccount::makeCall, events via
-// the dispatcher), then with bare pjsua calls on a fresh stack in the same
-// process. Prints median and 99th percentile of makeCall -> confirmed, and
-// the resident memory after call 20 and after call N of each run.
+// Call set-up through the engine beside bare pjsua set up the same way.
 //
-//   call_setup_bench [calls]     (default 200)
+// Each run places sequential audio calls to a local auto-answering pjsua peer
+// of its own and hangs each up, in a process of its own (pjsua allows one
+// stack per process, and a run must not inherit the heap of another). Runs
+// come in pairs, engine and bare pjsua, the order alternating from pair to
+// pair. Per run: median and 99th percentile from placing a call to its
+// confirmed state, and per-call growth from the end of the warm-up to the
+// last call of the heap in use (mallinfo2) and of the resident memory after
+// malloc_trim(0). Targets: the engine's median at most 1.10 times bare
+// pjsua's; its per-call growth at most bare pjsua's + 10%.
+//
+//   call_setup_bench [--calls N] [--warm-up N] [--pairs N] [--pause-ms N]
+//
+// defaults 1000 calls, 200 of them warm-up, 3 pairs, 40 ms between calls.
+// The pause keeps pjlib's select ioqueue within its 64 sockets, whose slots
+// are held 500 ms after a call's RTP and RTCP sockets close.
 
-#include "EngineHarness.h"
-#include "Logger.h"
+#include "CallRun.h"
+#include "PeerProcess.h"
 #include "PjsuaPeer.h"
-#include "Recorders.h"
-#include "SipAccount.h"
-#include "SipCall.h"
-#include "SipEngine.h"
-
-#include <pjsua-lib/pjsua.h>
+#include "Sides.h"
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
+#include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <malloc.h>
-#include <mutex>
-#include <thread>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
-using namespace orbivoice;
-using namespace std::chrono;
+using namespace callbench;
 
 namespace {
 
-const int kWarmUpCalls = 5;
-const int kMemoryMark = 20;
-// pjlib frees closed sockets' ioqueue slots after a delay (500 ms); without a
-// pause, back-to-back calls would exhaust the select ioqueue's 64 slots.
-const auto kPauseBetweenCalls = milliseconds(40);
+const char* const kUsage = "usage: call_setup_bench [--calls N] [--warm-up N] [--pairs N] [--pause-ms N]\n";
 
-// pjsip keeps each finished INVITE transaction for Timer D (32 s over UDP);
-// memory is read once those of the calls so far have expired.
-const auto kTimerD = seconds(33);
-
-long heapInUseKb()
-{
-    return static_cast<long>(mallinfo2().uordblks / 1024);
-}
-
-long residentKb()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-struct Stats {
-    double median;
-    double p99;
+struct Arguments {
+    RunOptions run;
+    int pairs = 3;
+    std::string side;   // set in a run's own process: "engine" or "bare"
+    std::string result; // where that process writes its result
 };
 
-Stats summarise(std::vector<double> ms)
+bool parse(int argc, char** argv, Arguments& args)
 {
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * (ms.size() - 1) + 0.5))]; };
-    return { at(0.5), at(0.99) };
-}
-
-struct Memory {
-    long rssKb = 0;
-    long heapKb = 0;
-};
-
-struct Run {
-    std::vector<double> setupMs;
-    Memory atMark;
-    Memory atEnd;
-};
-
-Run runEngine(int calls, const std::string& target)
-{
-    Run run;
-    testsupport::EventPump pump;
-    testsupport::CallRecorder recorder;
-    SipCall::setGlobalListener(&recorder);
-    SipEngine& engine = SipEngine::instance();
-    engine.initialize("Telvanta/1.1.4");
-    engine.createTransport(TransportUdp, 0);
-
-    AccountConfig config;
-    config.username = "bench";
-    config.server = "127.0.0.1:9"; // nobody registers; calls go straight to the peer
-    SipAccount account;
-    account.create(config);
-
-    for (int i = 0; i < kWarmUpCalls + calls; ++i) {
-        const auto start = steady_clock::now();
-        const int id = account.makeCall(target);
-        if (id < 0 || !pump.pumpUntil([&] { return recorder.reached(id, CallStateConfirmed); }, seconds(10))) {
-            std::fprintf(stderr, "engine call %d did not confirm\n", i);
-            std::exit(1);
-        }
-        const double ms = duration<double, std::milli>(steady_clock::now() - start).count();
-        SipCall::hangupCall(id, 200);
-        pump.pumpUntil([&] { return recorder.reached(id, CallStateDisconnected); }, seconds(10));
-        pump.pumpFor(kPauseBetweenCalls);
-        recorder.statuses.clear();
-        recorder.mediaEvents.clear();
-        recorder.threads.clear();
-        if (i >= kWarmUpCalls) {
-            run.setupMs.push_back(ms);
-            const int n = i - kWarmUpCalls + 1;
-            if (n == kMemoryMark || n == calls) {
-                pump.pumpFor(kTimerD);
-                (n == kMemoryMark ? run.atMark : run.atEnd) = Memory { residentKb(), heapInUseKb() };
-            }
-        }
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const char* value = argv[i + 1];
+        char* end = nullptr;
+        const long number = std::strtol(value, &end, 10);
+        const bool isNumber = *value && !*end;
+        if (name == "--calls" && isNumber)
+            args.run.calls = static_cast<int>(number);
+        else if (name == "--warm-up" && isNumber)
+            args.run.warmUpCalls = static_cast<int>(number);
+        else if (name == "--pairs" && isNumber)
+            args.pairs = static_cast<int>(number);
+        else if (name == "--pause-ms" && isNumber)
+            args.run.pauseMs = static_cast<int>(number);
+        else if (name == "--side")
+            args.side = value;
+        else if (name == "--result")
+            args.result = value;
+        else
+            return false;
     }
-    account.destroy();
-    pump.pumpFor(milliseconds(200));
-    engine.shutdown();
-    SipCall::setGlobalListener(nullptr);
-    return run;
+    return argc % 2 == 1 && args.run.warmUpCalls >= 1 && args.run.calls > args.run.warmUpCalls
+        && args.pairs >= 1 && args.run.pauseMs >= 0;
 }
 
-// Bare pjsua: its own callback signals the confirmed and disconnected states.
-std::mutex bareMutex;
-std::condition_variable bareWake;
-pjsip_inv_state bareState = PJSIP_INV_STATE_NULL;
-
-void onBareCallState(pjsua_call_id id, pjsip_event*)
+// In a run's own process: one side's calls against a peer of its own.
+int runSide(const Arguments& args)
 {
-    pjsua_call_info info;
-    pjsua_call_get_info(id, &info);
-    std::lock_guard<std::mutex> lock(bareMutex);
-    bareState = info.state;
-    bareWake.notify_all();
-}
-
-bool waitBare(pjsip_inv_state state)
-{
-    std::unique_lock<std::mutex> lock(bareMutex);
-    return bareWake.wait_for(lock, seconds(10), [&] { return bareState == state; });
-}
-
-Run runBare(int calls, const std::string& target)
-{
-    pjsua_create();
-    pjsua_config config;
-    pjsua_config_default(&config);
-    config.max_calls = 8;
-    config.cb.on_call_state = &onBareCallState;
-    pjsua_logging_config logging;
-    pjsua_logging_config_default(&logging);
-    logging.level = logging.console_level = 1;
-    pjsua_media_config media;
-    pjsua_media_config_default(&media);
-    media.clock_rate = 16000;
-    pjsua_init(&config, &logging, &media);
-    pjsua_transport_config transport;
-    pjsua_transport_config_default(&transport);
-    pjsua_transport_id tid;
-    pjsua_transport_create(PJSIP_TRANSPORT_UDP, &transport, &tid);
-    pjsua_start();
-    pjsua_set_null_snd_dev();
-    pjsua_acc_id acc;
-    pjsua_acc_add_local(tid, PJ_TRUE, &acc);
-
-    Run run;
-    pj_str_t uri = pj_str(const_cast<char*>(target.c_str()));
-    for (int i = 0; i < kWarmUpCalls + calls; ++i) {
-        {
-            std::lock_guard<std::mutex> lock(bareMutex);
-            bareState = PJSIP_INV_STATE_NULL;
-        }
-        pjsua_call_setting setting;
-        pjsua_call_setting_default(&setting);
-        setting.vid_cnt = 0;
-        const auto start = steady_clock::now();
-        pjsua_call_id id;
-        if (pjsua_call_make_call(acc, &uri, &setting, nullptr, nullptr, &id) != PJ_SUCCESS
-            || !waitBare(PJSIP_INV_STATE_CONFIRMED)) {
-            std::fprintf(stderr, "bare call %d did not confirm\n", i);
-            std::exit(1);
-        }
-        const double ms = duration<double, std::milli>(steady_clock::now() - start).count();
-        pjsua_call_hangup(id, 200, nullptr, nullptr);
-        waitBare(PJSIP_INV_STATE_DISCONNECTED);
-        std::this_thread::sleep_for(kPauseBetweenCalls);
-        if (i >= kWarmUpCalls) {
-            run.setupMs.push_back(ms);
-            const int n = i - kWarmUpCalls + 1;
-            if (n == kMemoryMark || n == calls) {
-                std::this_thread::sleep_for(kTimerD);
-                (n == kMemoryMark ? run.atMark : run.atEnd) = Memory { residentKb(), heapInUseKb() };
-            }
-        }
+    testsupport::PjsuaPeer peer;
+    const std::string target = peer.uri("bench");
+    RunResult result;
+    const bool completed = args.side == "engine" ? runEngine(args.run, target, result)
+                                                 : runBare(args.run, target, result);
+    if (!completed) {
+        const std::string output = peer.output();
+        std::fprintf(stderr, "--- the peer's last output:\n%s\n",
+                     output.substr(output.size() > 4000 ? output.size() - 4000 : 0).c_str());
+        return 1;
     }
-    pjsua_destroy();
-    return run;
+    return writeResult(result, args.result) ? 0 : 1;
+}
+
+std::string ownExecutable()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
+// Starts this program for one side and waits for its result.
+bool runInOwnProcess(const Arguments& args, const std::string& side, const std::string& dir, int pair,
+                     RunResult& result)
+{
+    const std::string stem = dir + "/" + side + "-" + std::to_string(pair);
+    const std::vector<std::string> argv = {
+        ownExecutable(), "--side", side, "--result", stem + ".result",
+        "--calls", std::to_string(args.run.calls), "--warm-up", std::to_string(args.run.warmUpCalls),
+        "--pause-ms", std::to_string(args.run.pauseMs),
+    };
+    std::fprintf(stderr, "pair %d: %s run...\n", pair, side.c_str());
+    const auto started = std::chrono::steady_clock::now();
+    testsupport::PeerProcess process(argv, stem + ".log");
+    // Two waits for Timer D, and a generous bound per call.
+    const auto bound = std::chrono::seconds(180) + std::chrono::milliseconds(args.run.calls * (args.run.pauseMs + 200));
+    const int status = process.waitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(bound));
+    if (status != 0 || !readResult(stem + ".result", result)) {
+        const std::string output = process.output();
+        std::fprintf(stderr, "pair %d: the %s run failed (exit status %d); its last output:\n%s\n", pair,
+                     side.c_str(), status, output.substr(output.size() > 6000 ? output.size() - 6000 : 0).c_str());
+        return false;
+    }
+    std::fprintf(stderr, "pair %d: %s run done in %.0f s\n", pair, side.c_str(),
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    return true;
+}
+
+struct Figures {
+    double median = 0;
+    double p99 = 0;
+    double heapPerCall = 0;     // bytes
+    double residentPerCall = 0; // bytes
+};
+
+double quantile(std::vector<double> values, double q)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(q * (values.size() - 1) + 0.5))];
+}
+
+Figures figuresOf(const RunResult& run, const RunOptions& options)
+{
+    const double calls = options.calls - options.warmUpCalls;
+    Figures f;
+    f.median = quantile(run.setupMs, 0.5);
+    f.p99 = quantile(run.setupMs, 0.99);
+    f.heapPerCall = static_cast<double>(run.atEnd.heapInUse - run.afterWarmUp.heapInUse) / calls;
+    f.residentPerCall = static_cast<double>(run.atEnd.residentAfterTrim - run.afterWarmUp.residentAfterTrim) / calls;
+    return f;
+}
+
+struct Spread {
+    double median, min, max;
+};
+
+Spread spreadOf(const std::vector<Figures>& runs, double Figures::*field)
+{
+    std::vector<double> values;
+    for (const Figures& f : runs)
+        values.push_back(f.*field);
+    return { quantile(values, 0.5), *std::min_element(values.begin(), values.end()),
+             *std::max_element(values.begin(), values.end()) };
+}
+
+void printSpread(const char* what, const char* unit, const Spread& engine, const Spread& bare)
+{
+    std::printf("%-30s engine %8.2f %s (%.2f .. %.2f)   bare pjsua %8.2f %s (%.2f .. %.2f)\n", what, engine.median,
+                unit, engine.min, engine.max, bare.median, unit, bare.min, bare.max);
+}
+
+// At most bare pjsua's growth plus a tenth of it.
+bool growthWithinTarget(double engine, double bare)
+{
+    return engine <= bare + 0.1 * std::fabs(bare);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int calls = argc > 1 ? std::max(kMemoryMark, std::atoi(argv[1])) : 200;
-    Logger::instance().setCallback([](LogLevel, const std::string&, const std::string&) {}); // quiet
-    testsupport::PjsuaPeer peer;
-    const std::string target = peer.uri("bench");
+    Arguments args;
+    if (!parse(argc, argv, args)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (!args.side.empty())
+        return runSide(args);
 
-    const Run engine = runEngine(calls, target);
-    const Run bare = runBare(calls, target);
+    const std::string dir = testsupport::makeTempDir("call-bench");
+    std::vector<Figures> engine, bare;
+    std::vector<std::string> stacks;
+    for (int pair = 1; pair <= args.pairs; ++pair) {
+        // Alternating order, so that a drift of the machine's load weighs on both.
+        const bool engineFirst = pair % 2 == 1;
+        for (const char* side : { engineFirst ? "engine" : "bare", engineFirst ? "bare" : "engine" }) {
+            RunResult result;
+            if (!runInOwnProcess(args, side, dir, pair, result))
+                return 1;
+            (std::strcmp(side, "engine") == 0 ? engine : bare).push_back(figuresOf(result, args.run));
+            stacks.push_back(std::string(side) + ": " + result.stack);
+        }
+    }
+    for (const std::string& stack : stacks) {
+        if (stack.substr(stack.find(':')) != stacks.front().substr(stacks.front().find(':'))) {
+            std::fprintf(stderr, "the runs' pjsua set-ups differ; bare pjsua must be set up as the engine is:\n");
+            for (const std::string& s : stacks)
+                std::fprintf(stderr, "  %s\n", s.c_str());
+            return 1;
+        }
+    }
 
-    const Stats e = summarise(engine.setupMs);
-    const Stats b = summarise(bare.setupMs);
-    std::printf("\n%d sequential calls, makeCall -> confirmed (ms)\n", calls);
-    std::printf("%-12s %10s %10s\n", "", "median", "p99");
-    std::printf("%-12s %10.3f %10.3f\n", "engine", e.median, e.p99);
-    std::printf("%-12s %10.3f %10.3f\n", "bare pjsua", b.median, b.p99);
-    std::printf("median ratio engine/bare: %.3f (target < 1.10)\n", e.median / b.median);
-    const auto memory = [&](const char* name, const Run& run) {
-        std::printf("%-12s resident %6ld KB after call %d, %6ld KB after call %d: growth %5ld KB;"
-                    " heap in use growth %5ld KB\n",
-                    name, run.atMark.rssKb, kMemoryMark, run.atEnd.rssKb, calls, run.atEnd.rssKb - run.atMark.rssKb,
-                    run.atEnd.heapKb - run.atMark.heapKb);
-    };
-    std::printf("memory (read %lld s after the marked call, once its transactions expired; target growth < 200 KB)\n",
-                static_cast<long long>(kTimerD.count()));
-    memory("engine", engine);
-    memory("bare pjsua", bare);
+    const int measured = args.run.calls - args.run.warmUpCalls;
+    std::printf("\nCall set-up: %d sequential audio calls per run, calls %d to %d measured, %d ms between calls,\n"
+                "%d pairs of runs, each run in a process of its own.\n"
+                "pjsua set-up of every run: %s\n\n",
+                args.run.calls, args.run.warmUpCalls + 1, args.run.calls, args.run.pauseMs, args.pairs,
+                stacks.front().substr(stacks.front().find(':') + 2).c_str());
+    std::printf("%-5s %-11s %11s %9s %18s %22s\n", "pair", "side", "median ms", "p99 ms", "heap B/call",
+                "RSS B/call after trim");
+    for (int pair = 0; pair < args.pairs; ++pair) {
+        for (const auto& [name, runs] : { std::pair<const char*, const std::vector<Figures>&>("engine", engine),
+                                          std::pair<const char*, const std::vector<Figures>&>("bare pjsua", bare) }) {
+            const Figures& f = runs[static_cast<size_t>(pair)];
+            std::printf("%-5d %-11s %11.3f %9.3f %18.2f %22.2f\n", pair + 1, name, f.median, f.p99, f.heapPerCall,
+                        f.residentPerCall);
+        }
+    }
+
+    std::vector<double> ratios;
+    for (size_t i = 0; i < engine.size(); ++i)
+        ratios.push_back(engine[i].median / bare[i].median);
+    const double ratio = quantile(ratios, 0.5);
+    const Spread engineHeap = spreadOf(engine, &Figures::heapPerCall);
+    const Spread bareHeap = spreadOf(bare, &Figures::heapPerCall);
+    const Spread engineResident = spreadOf(engine, &Figures::residentPerCall);
+    const Spread bareResident = spreadOf(bare, &Figures::residentPerCall);
+
+    std::printf("\nOver the pairs: median (lowest .. highest)\n");
+    printSpread("median set-up", "ms", spreadOf(engine, &Figures::median), spreadOf(bare, &Figures::median));
+    printSpread("p99 set-up", "ms", spreadOf(engine, &Figures::p99), spreadOf(bare, &Figures::p99));
+    printSpread("heap in use growth per call", "B ", engineHeap, bareHeap);
+    printSpread("RSS growth per call", "B ", engineResident, bareResident);
+    std::printf("(RSS is read in pages: one page over %d calls is %.1f B a call)\n\n", measured,
+                static_cast<double>(sysconf(_SC_PAGESIZE)) / measured);
+
+    const bool timingMet = ratio < 1.10;
+    const bool heapMet = growthWithinTarget(engineHeap.median, bareHeap.median);
+    const bool residentMet = growthWithinTarget(engineResident.median, bareResident.median);
+    std::printf("median ratio engine/bare: %.3f (%.3f .. %.3f); target < 1.10: %s\n", ratio,
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+                timingMet ? "met" : "MISSED");
+    std::printf("heap in use growth per call, engine at most bare pjsua's + 10%%: %s\n", heapMet ? "met" : "MISSED");
+    std::printf("RSS growth per call, engine at most bare pjsua's + 10%%: %s\n", residentMet ? "met" : "MISSED");
     return 0;
 }

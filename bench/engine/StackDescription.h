@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace callbench {
+
+// The pjsua settings a call's cost depends on, as one line, read back from
+// the running stack with the account `accId`: the engine's run and the bare
+// run must print the same line, or the comparison is unfair.
+std::string describeStack(int accId);
+
+} // namespace callbench
