@@ -89,11 +89,11 @@ private:
     std::string target_;
 };
 
-// The engine's account for kUser at kRegistrar, as SipAccount::create fills it.
-bool addAccount(pjsua_transport_id transport, pjsua_acc_id& id)
+// The engine's account for kUser at `server`, as SipAccount::create fills it.
+bool addAccount(pjsua_transport_id transport, const std::string& server, pjsua_acc_id& id)
 {
-    const std::string identity = std::string("sip:") + kUser + "@" + kRegistrar;
-    const std::string registrar = std::string("sip:") + kRegistrar;
+    const std::string identity = std::string("sip:") + kUser + "@" + server;
+    const std::string registrar = "sip:" + server;
     pjsua_acc_config cfg;
     pjsua_acc_config_default(&cfg);
     cfg.id = pj_str(const_cast<char*>(identity.c_str()));
@@ -119,9 +119,15 @@ bool addAccount(pjsua_transport_id transport, pjsua_acc_id& id)
     cfg.timer_setting.sess_expires = 1800;
     cfg.use_srtp = PJMEDIA_SRTP_DISABLED;
     cfg.srtp_secure_signaling = 0;
-    if (pjsua_acc_add(&cfg, PJ_TRUE, &id) != PJ_SUCCESS)
+    if (pjsua_acc_add(&cfg, PJ_TRUE, &id) != PJ_SUCCESS || pjsua_acc_set_registration(id, PJ_TRUE) != PJ_SUCCESS)
         return false;
-    pjsua_acc_set_registration(id, PJ_TRUE);
+    const auto deadline = steady_clock::now() + seconds(10);
+    pjsua_acc_info info;
+    while (pjsua_acc_get_info(id, &info) == PJ_SUCCESS && info.status != PJSIP_SC_OK) {
+        if (steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
     return true;
 }
 
@@ -163,18 +169,18 @@ bool startStack(pjsua_transport_id& transport)
 
 } // namespace
 
-bool runBare(const RunOptions& options, const std::string& target, RunResult& result)
+bool runBare(const RunOptions& options, const Peers& peers, RunResult& result)
 {
     pjsua_transport_id transport = PJSUA_INVALID_ID;
     pjsua_acc_id account = PJSUA_INVALID_ID;
-    if (!startStack(transport) || !addAccount(transport, account)) {
-        std::fprintf(stderr, "bare pjsua did not start\n");
+    if (!startStack(transport) || !addAccount(transport, peers.registrar, account)) {
+        std::fprintf(stderr, "bare pjsua did not start or its account did not register\n");
         pjsua_destroy();
         return false;
     }
-    result.stack = describeStack(account);
+    result.stack = describeStack(account, peers.registrar);
 
-    BareSide side(account, target);
+    BareSide side(account, peers.target);
     const bool completed = runCalls(side, options, result);
     pjsua_acc_del(account);
     side.idle(milliseconds(200));

@@ -19,6 +19,7 @@
 #include "CallRun.h"
 #include "PeerProcess.h"
 #include "PjsuaPeer.h"
+#include "SippPeer.h"
 #include "Sides.h"
 
 #include <algorithm>
@@ -71,14 +72,15 @@ bool parse(int argc, char** argv, Arguments& args)
         && args.pairs >= 1 && args.run.pauseMs >= 0;
 }
 
-// In a run's own process: one side's calls against a peer of its own.
+// In a run's own process: one side's calls against peers of its own.
 int runSide(const Arguments& args)
 {
+    testsupport::SippPeer registrar("register_status.xml", { { "status", "200" } });
     testsupport::PjsuaPeer peer;
-    const std::string target = peer.uri("bench");
+    const Peers peers { registrar.hostPort(), peer.uri("bench") };
     RunResult result;
-    const bool completed = args.side == "engine" ? runEngine(args.run, target, result)
-                                                 : runBare(args.run, target, result);
+    const bool completed = args.side == "engine" ? runEngine(args.run, peers, result)
+                                                 : runBare(args.run, peers, result);
     if (!completed) {
         const std::string output = peer.output();
         std::fprintf(stderr, "--- the peer's last output:\n%s\n",

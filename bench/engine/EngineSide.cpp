@@ -56,7 +56,7 @@ private:
 
 } // namespace
 
-bool runEngine(const RunOptions& options, const std::string& target, RunResult& result)
+bool runEngine(const RunOptions& options, const Peers& peers, RunResult& result)
 {
     // The engine's own log lines are formatted as in the app, then dropped.
     Logger::instance().setCallback([](LogLevel, const std::string&, const std::string&) {});
@@ -68,17 +68,21 @@ bool runEngine(const RunOptions& options, const std::string& target, RunResult& 
     }
     AccountConfig config;
     config.username = kUser;
-    config.server = kRegistrar;
+    config.server = peers.registrar;
     SipAccount account;
-    if (!account.create(config)) {
-        std::fprintf(stderr, "the engine did not create the account\n");
+    const auto registered = [] {
+        pjsua_acc_info info;
+        return pjsua_acc_get_info(pjsua_acc_get_default(), &info) == PJ_SUCCESS && info.status == PJSIP_SC_OK;
+    };
+    if (!account.create(config) || !pump.pumpUntil(registered, seconds(10))) {
+        std::fprintf(stderr, "the engine's account did not register\n");
         return false;
     }
-    result.stack = describeStack(pjsua_acc_get_default());
+    result.stack = describeStack(pjsua_acc_get_default(), peers.registrar);
 
     bool completed = false;
     {
-        EngineSide side(pump, account, target);
+        EngineSide side(pump, account, peers.target);
         completed = runCalls(side, options, result);
         account.destroy();
         side.idle(milliseconds(200));

@@ -16,7 +16,7 @@ std::string text(const pj_str_t& s)
 
 } // namespace
 
-std::string describeStack(int accId)
+std::string describeStack(int accId, const std::string& registrar)
 {
     // pjsua keeps no public copy of its configuration; its own data does.
     const pjsua_data* stack = pjsua_get_var();
@@ -58,7 +58,10 @@ std::string describeStack(int accId)
         << " rtcp_mux=" << acc.enable_rtcp_mux << " ice_use=" << acc.ice_cfg_use
         << " ice_no_rtcp=" << acc.ice_cfg.ice_no_rtcp << " vid=" << acc.vid_in_auto_show << "/"
         << acc.vid_out_auto_transmit;
-    return out.str();
+    std::string line = out.str();
+    for (size_t at = line.find(registrar); !registrar.empty() && at != std::string::npos; at = line.find(registrar, at))
+        line.replace(at, registrar.size(), "REGISTRAR");
+    return line;
 }
 
 } // namespace callbench
