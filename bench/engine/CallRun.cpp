@@ -10,9 +10,12 @@ namespace callbench {
 
 namespace {
 
-// pjsip keeps each finished INVITE client transaction for Timer D (32 s over
-// UDP); memory is read once those of the calls so far have expired.
-const auto kTimerD = std::chrono::seconds(33);
+// Memory is read after this long without calls: longer than pjsip keeps a
+// finished call's transactions (Timer K, 5 s, for its BYE; Timer D, 32 s, only
+// after a failed INVITE) and than the account's keep-alive interval (25 s).
+// The last call's dialog is freed only on the stack's next activity, which,
+// with no call following, is that keep-alive.
+const auto kQuietBeforeReading = std::chrono::seconds(33);
 
 long long residentBytes()
 {
@@ -49,7 +52,7 @@ bool runCalls(CallSide& side, const RunOptions& options, RunResult& result)
         if (n > options.warmUpCalls)
             result.setupMs.push_back(ms);
         if (n == options.warmUpCalls || n == options.calls) {
-            side.idle(kTimerD);
+            side.idle(kQuietBeforeReading);
             (n == options.warmUpCalls ? result.afterWarmUp : result.atEnd) = readMemory();
         }
     }

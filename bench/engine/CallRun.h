@@ -41,7 +41,7 @@ struct RunResult {
 
 // The same loop for both sides: the calls with the pause between them, and
 // memory read after the warm-up and after the last call, each time once the
-// finished transactions have expired. False (reason on stderr) when a call fails.
+// stack has let go of the calls so far. False (reason on stderr) when a call fails.
 bool runCalls(CallSide& side, const RunOptions& options, RunResult& result);
 
 bool writeResult(const RunResult& result, const std::string& path);

@@ -70,11 +70,18 @@ bool runEngine(const RunOptions& options, const Peers& peers, RunResult& result)
     config.username = kUser;
     config.server = peers.registrar;
     SipAccount account;
+    // Without a listener the account posts nothing: its state is polled.
     const auto registered = [] {
         pjsua_acc_info info;
         return pjsua_acc_get_info(pjsua_acc_get_default(), &info) == PJ_SUCCESS && info.status == PJSIP_SC_OK;
     };
-    if (!account.create(config) || !pump.pumpUntil(registered, seconds(10))) {
+    bool created = account.create(config);
+    for (const auto deadline = steady_clock::now() + seconds(10); created && !registered();) {
+        if (steady_clock::now() > deadline)
+            created = false;
+        pump.pumpFor(milliseconds(10));
+    }
+    if (!created) {
         std::fprintf(stderr, "the engine's account did not register\n");
         return false;
     }
