@@ -4,7 +4,7 @@
 #include <fstream>
 #include <malloc.h>
 #include <sstream>
-#include <unistd.h>
+#include <string>
 
 namespace callbench {
 
@@ -17,12 +17,17 @@ namespace {
 // with no call following, is that keep-alive.
 const auto kQuietBeforeReading = std::chrono::seconds(33);
 
-long long residentBytes()
+// Anonymous resident memory (heap, malloc's arenas, thread stacks). Library
+// code paged in from its file counts in the resident set too, once, whenever
+// a rarely taken path first runs; it is no memory a call holds.
+long long anonymousResidentBytes()
 {
-    std::ifstream statm("/proc/self/statm");
-    long long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::stoll(line.substr(8)) * 1024; // "RssAnon:   1234 kB"
+    }
+    return 0;
 }
 
 } // namespace
@@ -33,7 +38,7 @@ MemoryReading readMemory()
     const struct mallinfo2 heap = mallinfo2();
     MemoryReading reading;
     reading.heapInUse = static_cast<long long>(heap.uordblks + heap.hblkhd);
-    reading.residentAfterTrim = residentBytes();
+    reading.residentAfterTrim = anonymousResidentBytes();
     return reading;
 }
 

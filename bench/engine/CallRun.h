@@ -14,11 +14,11 @@ struct RunOptions {
 
 struct MemoryReading {
     long long heapInUse = 0;        // bytes malloc has handed out and not got back
-    long long residentAfterTrim = 0; // bytes resident once malloc_trim(0) gave back what it could
+    long long residentAfterTrim = 0; // anonymous bytes resident once malloc_trim(0) gave back what it could
 };
 
 // malloc_trim(0), then glibc's mallinfo2 (every arena, mmapped blocks
-// included) and the resident set from /proc/self/statm.
+// included) and the anonymous resident memory (RssAnon of /proc/self/status).
 MemoryReading readMemory();
 
 // One way of placing calls to the peer: through the engine or bare pjsua.

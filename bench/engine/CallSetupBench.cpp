@@ -6,15 +6,20 @@
 // come in pairs, engine and bare pjsua, the order alternating from pair to
 // pair. Per run: median and 99th percentile from placing a call to its
 // confirmed state, and per-call growth from the end of the warm-up to the
-// last call of the heap in use (mallinfo2) and of the resident memory after
-// malloc_trim(0). Targets: the engine's median at most 1.10 times bare
+// last call of the heap in use (mallinfo2) and of the anonymous resident
+// memory (RssAnon) after malloc_trim(0). Targets: the engine's median at most 1.10 times bare
 // pjsua's; its per-call growth at most bare pjsua's + 10%.
 //
 //   call_setup_bench [--calls N] [--warm-up N] [--pairs N] [--pause-ms N]
 //
 // defaults 1000 calls, 200 of them warm-up, 3 pairs, 40 ms between calls.
-// The pause keeps pjlib's select ioqueue within its 64 sockets, whose slots
-// are held 500 ms after a call's RTP and RTCP sockets close.
+// The pause keeps each call apart from the previous one's teardown (its BYE
+// transaction lingers 5 s). Back to back (--pause-ms 0), several hundred
+// dialogs linger at once and pjsip's recycled dialog and listener entries
+// keep growing towards that count, on both sides alike: the growth then
+// measures the load, not what a call costs. (A pjlib built with the select
+// ioqueue's default of 64 sockets, each held 500 ms after closing, needs the
+// pause too: back-to-back calls run out of sockets after some 30 calls.)
 
 #include "CallRun.h"
 #include "PeerProcess.h"
@@ -214,13 +219,13 @@ int main(int argc, char** argv)
                 "pjsua set-up of every run: %s\n\n",
                 args.run.calls, args.run.warmUpCalls + 1, args.run.calls, args.run.pauseMs, args.pairs,
                 stacks.front().substr(stacks.front().find(':') + 2).c_str());
-    std::printf("%-5s %-11s %11s %9s %18s %22s\n", "pair", "side", "median ms", "p99 ms", "heap B/call",
-                "RSS B/call after trim");
+    std::printf("%-5s %-11s %11s %9s %14s %28s\n", "pair", "side", "median ms", "p99 ms", "heap B/call",
+                "anon RSS B/call after trim");
     for (int pair = 0; pair < args.pairs; ++pair) {
         for (const auto& [name, runs] : { std::pair<const char*, const std::vector<Figures>&>("engine", engine),
                                           std::pair<const char*, const std::vector<Figures>&>("bare pjsua", bare) }) {
             const Figures& f = runs[static_cast<size_t>(pair)];
-            std::printf("%-5d %-11s %11.3f %9.3f %18.2f %22.2f\n", pair + 1, name, f.median, f.p99, f.heapPerCall,
+            std::printf("%-5d %-11s %11.3f %9.3f %14.2f %28.2f\n", pair + 1, name, f.median, f.p99, f.heapPerCall,
                         f.residentPerCall);
         }
     }
@@ -238,8 +243,8 @@ int main(int argc, char** argv)
     printSpread("median set-up", "ms", spreadOf(engine, &Figures::median), spreadOf(bare, &Figures::median));
     printSpread("p99 set-up", "ms", spreadOf(engine, &Figures::p99), spreadOf(bare, &Figures::p99));
     printSpread("heap in use growth per call", "B ", engineHeap, bareHeap);
-    printSpread("RSS growth per call", "B ", engineResident, bareResident);
-    std::printf("(RSS is read in pages: one page over %d calls is %.1f B a call)\n\n", measured,
+    printSpread("anon RSS growth per call", "B ", engineResident, bareResident);
+    std::printf("(RSS comes in pages: one page over %d calls is %.1f B a call)\n\n", measured,
                 static_cast<double>(sysconf(_SC_PAGESIZE)) / measured);
 
     const bool timingMet = ratio < 1.10;
@@ -249,6 +254,6 @@ int main(int argc, char** argv)
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
                 timingMet ? "met" : "MISSED");
     std::printf("heap in use growth per call, engine at most bare pjsua's + 10%%: %s\n", heapMet ? "met" : "MISSED");
-    std::printf("RSS growth per call, engine at most bare pjsua's + 10%%: %s\n", residentMet ? "met" : "MISSED");
+    std::printf("anon RSS growth per call, engine at most bare pjsua's + 10%%: %s\n", residentMet ? "met" : "MISSED");
     return 0;
 }
