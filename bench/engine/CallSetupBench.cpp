@@ -178,6 +178,15 @@ bool growthWithinTarget(double engine, double bare)
     return engine <= bare + 0.1 * std::fabs(bare);
 }
 
+const char* verdict(bool met, const Spread& engine, const Spread& bare)
+{
+    if (met)
+        return "met";
+    // Allocator noise differs from run to run: say when the pairs' ranges
+    // of the two sides overlap, so that a miss inside the noise shows as one.
+    return engine.min <= bare.max && bare.min <= engine.max ? "MISSED (the two sides' ranges overlap)" : "MISSED";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -253,7 +262,9 @@ int main(int argc, char** argv)
     std::printf("median ratio engine/bare: %.3f (%.3f .. %.3f); target < 1.10: %s\n", ratio,
                 *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
                 timingMet ? "met" : "MISSED");
-    std::printf("heap in use growth per call, engine at most bare pjsua's + 10%%: %s\n", heapMet ? "met" : "MISSED");
-    std::printf("anon RSS growth per call, engine at most bare pjsua's + 10%%: %s\n", residentMet ? "met" : "MISSED");
+    std::printf("heap in use growth per call, engine at most bare pjsua's + 10%%: %s\n",
+                verdict(heapMet, engineHeap, bareHeap));
+    std::printf("anon RSS growth per call, engine at most bare pjsua's + 10%%: %s\n",
+                verdict(residentMet, engineResident, bareResident));
     return 0;
 }
