@@ -26,10 +26,10 @@ std::string describeStack(int accId, const std::string& registrar)
 
     std::ostringstream out;
     out << "max_calls=" << ua.max_calls << " ua=\"" << text(ua.user_agent) << "\" threads=" << ua.thread_cnt
-        << " log=" << logging.level << "/" << logging.console_level << " msg_log=" << logging.msg_logging
-        << " clock=" << media.clock_rate << " snd_clock=" << media.snd_clock_rate << " ptime=" << media.audio_frame_ptime
-        << " quality=" << media.quality << " ec=" << media.ec_options << "/" << media.ec_tail_len
-        << " vad_off=" << media.no_vad << " snd_auto_close=" << media.snd_auto_close_time
+        << " stun=" << ua.stun_srv_cnt << " log=" << logging.level << "/" << logging.console_level
+        << " msg_log=" << logging.msg_logging << " clock=" << media.clock_rate << " snd_clock=" << media.snd_clock_rate
+        << " ptime=" << media.audio_frame_ptime << " quality=" << media.quality << " ec=" << media.ec_options << "/"
+        << media.ec_tail_len << " vad_off=" << media.no_vad << " snd_auto_close=" << media.snd_auto_close_time
         << " rtcp_sdes_bye_off=" << media.no_rtcp_sdes_bye << " ice=" << media.enable_ice
         << " media_threads=" << media.thread_cnt;
 
