@@ -1,13 +1,14 @@
 // Call set-up through the engine beside bare pjsua set up the same way.
 //
-// Each run places sequential audio calls to a local auto-answering pjsua peer
-// of its own and hangs each up, in a process of its own (pjsua allows one
-// stack per process, and a run must not inherit the heap of another). Runs
-// come in pairs, engine and bare pjsua, the order alternating from pair to
-// pair. Per run: median and 99th percentile from placing a call to its
-// confirmed state, and per-call growth from the end of the warm-up to the
-// last call of the heap in use (mallinfo2) and of the anonymous resident
-// memory (RssAnon) after malloc_trim(0). Targets: the engine's median at most 1.10 times bare
+// Each run registers with a sipp registrar, places sequential audio calls to
+// an auto-answering pjsua peer and hangs each up, all on 127.0.0.1 with peers
+// of its own, in a process of its own (pjsua allows one stack per process,
+// and a run must not inherit the heap of another). Runs come in pairs, engine
+// and bare pjsua, the order alternating from pair to pair. Per run: median
+// and 99th percentile from placing a call to its confirmed state, and
+// per-call growth from the end of the warm-up to the last call of the heap
+// in use (mallinfo2) and of the anonymous resident memory (RssAnon) after
+// malloc_trim(0). Targets: the engine's median at most 1.10 times bare
 // pjsua's; its per-call growth at most bare pjsua's + 10%.
 //
 //   call_setup_bench [--calls N] [--warm-up N] [--pairs N] [--pause-ms N]
