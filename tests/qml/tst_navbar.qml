@@ -31,6 +31,9 @@ Item {
             bar.chatEnabled = true
             Theme.darkMode = false
             selected.clear()
+            // A test before may have hidden the Chat tab; under load the bar
+            // lays its tabs out again only on a later frame.
+            tryCompare(tab(4), "x", 4 * 68)
         }
 
         function tab(index) {
