@@ -1,7 +1,11 @@
-// Start-up of the real program beside a bare Qt Quick window of the same Qt,
-// both on one private Xvfb in the same run: the time from exec to the first
-// frame painted into the window (seen from outside, on the X server), and the
+// Start-up of the real program beside two bare windows of the same Qt, all on
+// one private Xvfb in the same run: the time from exec to the first frame
+// painted into the window (seen from outside, on the X server), and the
 // resident memory once the process has gone idle.
+//
+// The yardsticks: the barest Qt Quick window (no Qt Quick Controls), and an
+// application window of Qt Quick Controls with one button, which is what the
+// program's window is built from. The targets are given against both.
 //
 //   startup_bench [runs]   (default 10, after one warm-up start of each)
 
@@ -36,17 +40,27 @@ struct Program {
 struct Sample {
     double startMs = 0;
     double idleRssMb = 0;
+    // Of the resident memory: the process's own (heap, stacks, GL buffers)
+    // and the mapped files (libraries, fonts), the latter partly shared.
+    double idleAnonMb = 0;
+    double idleFileMb = 0;
 };
 
-long residentKb(pid_t pid)
+// One "Name:   1234 kB" line of /proc/<pid>/status, or -1.
+long statusKb(pid_t pid, const std::string& name)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind(name + ":", 0) == 0)
+            return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
     }
     return -1;
+}
+
+long residentKb(pid_t pid)
+{
+    return statusKb(pid, "VmRSS");
 }
 
 // Resident memory once it has stayed within 256 kB for two seconds (at most
@@ -90,6 +104,8 @@ bool measure(const Program& program, const std::string& display, const std::stri
     }
     sample.startMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - exec).count();
     sample.idleRssMb = idleResidentKb(process.pid()) / 1024.0;
+    sample.idleAnonMb = statusKb(process.pid(), "RssAnon") / 1024.0;
+    sample.idleFileMb = statusKb(process.pid(), "RssFile") / 1024.0;
 
     probe.requestClose(window);
     if (process.waitForExit(std::chrono::seconds(15)) != 0)
@@ -104,17 +120,35 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+std::vector<double> field(const std::vector<Sample>& samples, double Sample::*member)
+{
+    std::vector<double> values;
+    for (const Sample& sample : samples)
+        values.push_back(sample.*member);
+    return values;
+}
+
 void printRow(const char* name, const std::vector<Sample>& samples)
 {
-    std::vector<double> starts;
-    std::vector<double> memory;
-    for (const Sample& sample : samples) {
-        starts.push_back(sample.startMs);
-        memory.push_back(sample.idleRssMb);
-    }
-    std::printf("%-22s start to first frame: median %7.1f ms (min %7.1f, max %7.1f)   idle RSS: median %6.1f MB\n",
+    const std::vector<double> starts = field(samples, &Sample::startMs);
+    const std::vector<double> memory = field(samples, &Sample::idleRssMb);
+    std::printf("%-30s start to first frame: median %6.1f ms (min %6.1f, max %6.1f)   "
+                "idle RSS: median %6.1f MB (min %6.1f, max %6.1f; own %5.1f, files %5.1f)\n",
                 name, median(starts), *std::min_element(starts.begin(), starts.end()),
-                *std::max_element(starts.begin(), starts.end()), median(memory));
+                *std::max_element(starts.begin(), starts.end()), median(memory),
+                *std::min_element(memory.begin(), memory.end()), *std::max_element(memory.begin(), memory.end()),
+                median(field(samples, &Sample::idleAnonMb)), median(field(samples, &Sample::idleFileMb)));
+}
+
+void printTargets(const char* yardstick, const std::vector<Sample>& base, const std::vector<Sample>& real)
+{
+    const double ratio = median(field(real, &Sample::startMs)) / median(field(base, &Sample::startMs));
+    const double extraMb = median(field(real, &Sample::idleRssMb)) - median(field(base, &Sample::idleRssMb));
+    std::printf("against the %s:\n", yardstick);
+    std::printf("  start: %.2fx (target at most %.1fx): %s\n", ratio, kStartRatioTarget,
+                ratio <= kStartRatioTarget ? "met" : "MISSED");
+    std::printf("  idle memory: + %.1f MB (target at most + %.0f MB): %s\n", extraMb, kMemoryMarginTargetMb,
+                extraMb <= kMemoryMarginTargetMb ? "met" : "MISSED");
 }
 
 } // namespace
@@ -138,47 +172,33 @@ int main(int argc, char** argv)
     }
     setenv("DISPLAY", session.display().c_str(), 1);
 
-    const Program bare { "bare Qt Quick window", TELVANTA_BARE_WINDOW, "Bare Qt Quick window" };
-    const Program real { "Telvanta", TELVANTA_EXECUTABLE, "Telvanta" };
-    std::vector<Sample> bareSamples;
-    std::vector<Sample> realSamples;
+    const std::vector<Program> programs {
+        { "bare Qt Quick window", TELVANTA_BARE_WINDOW, "Bare Qt Quick window" },
+        { "bare Qt Quick Controls window", TELVANTA_BARE_CONTROLS_WINDOW, "Bare Qt Quick Controls window" },
+        { "Telvanta", TELVANTA_EXECUTABLE, "Telvanta" },
+    };
+    std::vector<std::vector<Sample>> samples(programs.size());
 
     // One start of each first: the files come into the page cache, the
     // program makes its store and key.
-    Sample warmUp;
-    if (!measure(bare, session.display(), home, warmUp) || !measure(real, session.display(), home, warmUp))
-        return 1;
+    for (const Program& program : programs) {
+        Sample warmUp;
+        if (!measure(program, session.display(), home, warmUp))
+            return 1;
+    }
     for (int run = 0; run < runs; ++run) {
-        Sample sample;
-        if (!measure(bare, session.display(), home, sample))
-            return 1;
-        bareSamples.push_back(sample);
-        if (!measure(real, session.display(), home, sample))
-            return 1;
-        realSamples.push_back(sample);
+        for (size_t i = 0; i < programs.size(); ++i) {
+            Sample sample;
+            if (!measure(programs[i], session.display(), home, sample))
+                return 1;
+            samples[i].push_back(sample);
+        }
     }
 
-    std::printf("%d starts of each on Xvfb %s, alternating\n", runs, session.display().c_str());
-    printRow(bare.name, bareSamples);
-    printRow(real.name, realSamples);
-
-    auto starts = [](const std::vector<Sample>& samples) {
-        std::vector<double> values;
-        for (const Sample& sample : samples)
-            values.push_back(sample.startMs);
-        return median(values);
-    };
-    auto memory = [](const std::vector<Sample>& samples) {
-        std::vector<double> values;
-        for (const Sample& sample : samples)
-            values.push_back(sample.idleRssMb);
-        return median(values);
-    };
-    const double ratio = starts(realSamples) / starts(bareSamples);
-    const double extraMb = memory(realSamples) - memory(bareSamples);
-    std::printf("start: %.2fx the bare window (target at most %.1fx): %s\n", ratio, kStartRatioTarget,
-                ratio <= kStartRatioTarget ? "met" : "MISSED");
-    std::printf("idle memory: bare window + %.1f MB (target at most + %.0f MB): %s\n", extraMb, kMemoryMarginTargetMb,
-                extraMb <= kMemoryMarginTargetMb ? "met" : "MISSED");
+    std::printf("%d starts of each on Xvfb %s, in turn\n", runs, session.display().c_str());
+    for (size_t i = 0; i < programs.size(); ++i)
+        printRow(programs[i].name, samples[i]);
+    printTargets("bare Qt Quick window", samples[0], samples[2]);
+    printTargets("bare Qt Quick Controls window", samples[1], samples[2]);
     return 0;
 }
