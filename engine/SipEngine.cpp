@@ -7,6 +7,7 @@
 #include "PjsuaMapping.h"
 #include "PjsuaText.h"
 #include "ResolvConf.h"
+#include "SrtpCryptoContext.h"
 #include "TruncatedDatagramGuard.h"
 #include "UnhandledRequestResponder.h"
 
@@ -105,9 +106,12 @@ bool SipEngine::initialize(const std::string& userAgent)
     media.vid_preview_enable_native = PJ_FALSE;
     media.no_rtcp_sdes_bye = rtcpEnabled_.load() ? PJ_FALSE : PJ_TRUE;
 
+    // pjsua_init starts libsrtp, which runs its self-tests there.
+    srtpCrypto_ = std::make_unique<SrtpCryptoContext>();
     if (const pj_status_t status = pjsua_init(&config, &logging, &media); status != PJ_SUCCESS) {
         log().error(kTag, "pjsua_init() failed: " + describeStatus(status));
         pjsua_destroy();
+        srtpCrypto_.reset();
         return false;
     }
 
@@ -124,6 +128,7 @@ bool SipEngine::initialize(const std::string& userAgent)
     if (const pj_status_t status = pjsua_start(); status != PJ_SUCCESS) {
         log().error(kTag, "pjsua_start() failed: " + describeStatus(status));
         pjsua_destroy();
+        srtpCrypto_.reset();
         return false;
     }
 
@@ -203,6 +208,8 @@ void SipEngine::shutdown()
         return;
     log().info(kTag, "Shutting down SIP engine...");
     pjsua_destroy();
+    // After libsrtp has stopped with pjsua.
+    srtpCrypto_.reset();
     initialized_ = false;
     log().info(kTag, "SIP engine shut down");
 }

@@ -5,12 +5,15 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
 struct pjsua_on_stream_precreate_param;
 
 namespace orbivoice {
+
+class SrtpCryptoContext;
 
 // Owns pjsua's life cycle: start and stop, SIP transports, codec priorities,
 // MESSAGE sending, the RTCP switch and the video render device of new accounts.
@@ -76,6 +79,8 @@ private:
     std::string tlsCaFile_;
     std::string stunServer_;
     std::atomic<uint64_t> stackGeneration_ { 0 };
+    // Open while the stack runs (guarded by the engine mutex).
+    std::unique_ptr<SrtpCryptoContext> srtpCrypto_;
 };
 
 } // namespace orbivoice

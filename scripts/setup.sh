@@ -30,7 +30,7 @@ PACKAGES=(
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-window
   qml6-module-qtquick-layouts qml6-module-qtquick-dialogs qml6-module-qttest qml6-module-qtqml-models
   # codecs, crypto and devices for pjproject
-  libssl-dev libsrtp2-dev libspeex-dev libspeexdsp-dev libgsm1-dev libyuv-dev
+  libssl-dev libsrtp2-dev libnss3-dev libspeex-dev libspeexdsp-dev libgsm1-dev libyuv-dev
   libvpx-dev libopenh264-dev libopus-dev libasound2-dev uuid-dev
   # the local store
   libsqlite3-dev

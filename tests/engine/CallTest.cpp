@@ -61,6 +61,18 @@ protected:
         return id;
     }
 
+    // Whether the call's audio runs through an SRTP transport that has keys.
+    static bool audioEncrypted(int callId)
+    {
+        pjmedia_transport_info info;
+        pjmedia_transport_info_init(&info);
+        if (pjsua_call_get_med_transport_info(callId, 0, &info) != PJ_SUCCESS)
+            return false;
+        const auto* srtp
+            = static_cast<const pjmedia_srtp_info*>(pjmedia_transport_info_get_spc_info(&info, PJMEDIA_TRANSPORT_TYPE_SRTP));
+        return srtp && srtp->active;
+    }
+
     // Whether the microphone (bridge port 0) feeds the call's audio once
     // the bridge has applied every connection change asked for so far.
     bool microphoneReachesCall(int callId)
@@ -138,6 +150,39 @@ TEST_F(CallTest, OutgoingCallAnsweredThenHungUpHere)
     EXPECT_FALSE(SipCall::hangupCall(id, 603));
     EXPECT_TRUE(peer.waitForOutput("is DISCONNECTED"));
     expectAllOnPumpThread();
+}
+
+// libsrtp's crypto library stays started while the stack runs and stops with
+// it: SRTP works in the first stack and again in the next one.
+TEST_F(CallTest, SrtpCallsInTwoStacksOneAfterTheOther)
+{
+    PjsuaPeer::Options options;
+    options.extraArgs = { "--use-srtp=2", "--srtp-secure=0" };
+    PjsuaPeer peer(options);
+    ASSERT_TRUE(peer.ready()) << peer.output();
+
+    for (int stack = 0; stack < 2; ++stack) {
+        SCOPED_TRACE("stack " + std::to_string(stack));
+        if (stack > 0) {
+            account.reset();
+            SipEngine::instance().shutdown();
+            calls.statuses.clear(); // the next stack numbers its calls from 0 again
+            startEngine(trustedCa());
+        }
+        AccountConfig config = accountConfig(peer.hostPort());
+        config.srtpPolicy = SrtpMandatory;
+        account = std::make_unique<SipAccount>();
+        account->setListener(&events);
+        ASSERT_TRUE(account->create(config));
+        const int id = account->makeCall(peer.uri("bob"));
+        ASSERT_GE(id, 0);
+        ASSERT_TRUE(waitForState(id, CallStateConfirmed)) << peer.output();
+        EXPECT_TRUE(audioEncrypted(id));
+        ASSERT_TRUE(SipCall::hangupCall(id, 603));
+        ASSERT_TRUE(waitForState(id, CallStateDisconnected));
+        EXPECT_TRUE(leavesRegistry(id));
+    }
+    EXPECT_EQ(peer.count("state changed to CONFIRMED"), 2);
 }
 
 TEST_F(CallTest, EventsQueuedForAListenerThatHasGoneAreDropped)

@@ -10,6 +10,10 @@
 
 #include <map>
 
+#if ORBIVOICE_SRTP_USES_NSS
+#include <nss.h>
+#endif
+
 using namespace orbivoice;
 using testsupport::LogCapture;
 using testsupport::SippPeer;
@@ -76,6 +80,22 @@ TEST(SipEngineLifecycle, StartsAndStopsTwice)
         EXPECT_TRUE(capture.lines().empty()) << "the stack is destroyed once";
     }
 }
+
+#if ORBIVOICE_SRTP_USES_NSS
+// libsrtp (on NSS) would otherwise start and stop NSS for each cipher it makes:
+// its self-tests at the start, and each SRTP session of a call.
+TEST(SipEngineLifecycle, NssStaysStartedWhileTheStackRuns)
+{
+    SipEngine& engine = SipEngine::instance();
+    ASSERT_FALSE(NSS_IsInitialized());
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(engine.initialize(kUserAgent));
+        EXPECT_TRUE(NSS_IsInitialized()) << "round " << round;
+        engine.shutdown();
+        EXPECT_FALSE(NSS_IsInitialized()) << "round " << round;
+    }
+}
+#endif
 
 TEST(SipEngineLifecycle, RefusesWorkBeforeStart)
 {
