@@ -61,7 +61,7 @@ AudioController::AudioController(QObject* parent)
 
     qInfo() << "[AudioController] Refreshing audio devices";
     inputDevices_->refresh();
-    outputDevices_->refresh();
+    outputDevices_->rebuildFromLastScan();
 }
 
 AudioController::~AudioController()
@@ -143,8 +143,9 @@ void AudioController::refreshDevices()
     qInfo() << "[AudioController] Refreshing audio devices";
     // Without the engine the lists hold only their fallback rows.
     engineRunning("list the audio devices");
+    // One look for sound devices serves both lists.
     inputDevices_->refresh();
-    outputDevices_->refresh();
+    outputDevices_->rebuildFromLastScan();
 }
 
 bool AudioController::inBridge(const TestPort& test)

@@ -54,11 +54,17 @@ QHash<int, QByteArray> AudioDeviceModel::roleNames() const
 
 void AudioDeviceModel::refresh()
 {
+    if (soundLayerUp())
+        pjmedia_aud_dev_refresh();
+    rebuildFromLastScan();
+}
+
+void AudioDeviceModel::rebuildFromLastScan()
+{
     beginResetModel();
     devices_.clear();
 
     if (soundLayerUp()) {
-        pjmedia_aud_dev_refresh();
         const unsigned count = pjmedia_aud_dev_count();
         for (unsigned i = 0; i < count; ++i) {
             pjmedia_aud_dev_info info;

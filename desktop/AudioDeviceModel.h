@@ -35,7 +35,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    // Asks pjmedia to look for sound devices again, then rebuilds the list.
     Q_INVOKABLE void refresh();
+    // Rebuilds the list from the devices pjmedia found when it last looked,
+    // for a second list right after the first one's refresh: a look is a
+    // walk through every sound card, and does not change in between.
+    void rebuildFromLastScan();
 
 private:
     const bool isInput_;

@@ -3,6 +3,8 @@
 #include "QtTestSupport.h"
 #include "SipEngine.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <pjsua-lib/pjsua.h>
@@ -11,8 +13,8 @@
 
 using testsupport::QtMessageCapture;
 
-// Real ALSA devices, defined in the test's own ALSA configuration
-// (tests/data/alsa/test-devices.conf), listed and chosen through pjmedia.
+// Real ALSA devices, defined in the test's own ALSA configuration (a copy of
+// tests/data/alsa/test-devices.conf), listed and chosen through pjmedia.
 
 namespace {
 
@@ -27,6 +29,24 @@ QList<Row> rows(const AudioDeviceModel& model)
                         model.data(index, AudioDeviceModel::DeviceNameRole).toString() });
     }
     return result;
+}
+
+QByteArray testDevices()
+{
+    QFile file(TELVANTA_TEST_DATA "/alsa/test-devices.conf");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A new file in the old one's place: ALSA reads its configuration again when
+// the file is another one (it looks at the inode and the time to the second).
+bool replaceFile(const QString& path, const QByteArray& content)
+{
+    const QString next = path + ".next";
+    QFile file(next);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return false;
+    file.close();
+    return ::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 QList<int> defaultRows(const AudioDeviceModel& model)
@@ -59,12 +79,20 @@ private slots:
     void devicesAreListedByDirection();
     void chosenDevicesReachTheBridge();
     void testsOpenTheDefaultDevices();
+    void aDeviceThatAppearsShowsInBothListsAtTheNextRefresh();
     void afterTheEngineStoppedOnlyTheFallbackRowsRemain();
+
+private:
+    QTemporaryDir alsaFolder_;
+    QString alsaConfig_;
 };
 
 void AudioDeviceListTest::initTestCase()
 {
-    qputenv("ALSA_CONFIG_PATH", TELVANTA_TEST_DATA "/alsa/test-devices.conf");
+    QVERIFY(alsaFolder_.isValid());
+    alsaConfig_ = alsaFolder_.filePath("devices.conf");
+    QVERIFY(replaceFile(alsaConfig_, testDevices()));
+    qputenv("ALSA_CONFIG_PATH", QFile::encodeName(alsaConfig_));
     testsupport::installQueuedMainThreadPoster();
     QVERIFY(orbivoice::SipEngine::instance().initialize("Telvanta/1.1.4"));
     QCOMPARE(pjmedia_aud_dev_count(), 3u);
@@ -122,6 +150,32 @@ void AudioDeviceListTest::testsOpenTheDefaultDevices()
     controller.stopMicTest();
     // The devices stay open after the test.
     QCOMPARE(bridgeDevices().first, int(PJMEDIA_AUD_DEFAULT_CAPTURE_DEV));
+}
+
+void AudioDeviceListTest::aDeviceThatAppearsShowsInBothListsAtTheNextRefresh()
+{
+    AudioController controller;
+    QVERIFY(replaceFile(alsaConfig_, testDevices() + R"(
+pcm.telvanta_headset {
+    type null
+    hint {
+        show on
+        description "Telvanta test headset"
+    }
+}
+)"));
+    controller.refreshDevices();
+    const QList<Row> inputs = rows(*controller.inputDeviceModel());
+    const QList<Row> outputs = rows(*controller.outputDeviceModel());
+    QVERIFY(replaceFile(alsaConfig_, testDevices()));
+
+    QCOMPARE(inputs, (QList<Row> { { 0, "telvanta_duplex" }, { 2, "telvanta_microphone" }, { 3, "telvanta_headset" } }));
+    QCOMPARE(outputs, (QList<Row> { { 0, "telvanta_duplex" }, { 1, "telvanta_speaker" }, { 3, "telvanta_headset" } }));
+
+    // Gone again at the next look.
+    controller.refreshDevices();
+    QCOMPARE(controller.inputDeviceModel()->rowCount(), 2);
+    QCOMPARE(controller.outputDeviceModel()->rowCount(), 2);
 }
 
 void AudioDeviceListTest::afterTheEngineStoppedOnlyTheFallbackRowsRemain()
