@@ -7,7 +7,12 @@
 // application window of Qt Quick Controls with one button, which is what the
 // program's window is built from. The targets are given against both.
 //
-//   startup_bench [runs]   (default 10, after one warm-up start of each)
+//   startup_bench [runs [program...]]
+//
+// runs: starts of each, after one warm-up start of each (default 10).
+// program: further builds of the program to measure in the same run, each
+// beside the others (an older build, say); the targets are given for the
+// program of this build.
 
 #include "PeerProcess.h"
 #include "X11Probe.h"
@@ -18,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +38,7 @@ constexpr double kStartRatioTarget = 1.3;
 constexpr double kMemoryMarginTargetMb = 30.0;
 
 struct Program {
-    const char* name;
+    std::string name;
     std::string path;
     std::string title;
 };
@@ -88,7 +94,7 @@ long idleResidentKb(pid_t pid)
 bool measure(const Program& program, const std::string& display, const std::string& logDir, Sample& sample)
 {
     const auto exec = std::chrono::steady_clock::now();
-    PeerProcess process({ program.path }, logDir + "/" + program.name + ".log");
+    PeerProcess process({ program.path }, logDir + "/" + std::to_string(std::hash<std::string> {}(program.name)) + ".log");
     X11Probe probe(display);
     XWindowId window = 0;
     const auto deadline = exec + std::chrono::seconds(30);
@@ -97,7 +103,7 @@ bool measure(const Program& program, const std::string& display, const std::stri
         if (window && probe.showsPaint(window))
             break;
         if (std::chrono::steady_clock::now() > deadline || process.waitForExit(std::chrono::milliseconds(0)) >= 0) {
-            std::fprintf(stderr, "%s showed no window:\n%s\n", program.name, process.output().c_str());
+            std::fprintf(stderr, "%s showed no window:\n%s\n", program.name.c_str(), process.output().c_str());
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -109,7 +115,7 @@ bool measure(const Program& program, const std::string& display, const std::stri
 
     probe.requestClose(window);
     if (process.waitForExit(std::chrono::seconds(15)) != 0)
-        std::fprintf(stderr, "%s did not end cleanly on close\n", program.name);
+        std::fprintf(stderr, "%s did not end cleanly on close\n", program.name.c_str());
     return sample.idleRssMb > 0;
 }
 
@@ -128,13 +134,13 @@ std::vector<double> field(const std::vector<Sample>& samples, double Sample::*me
     return values;
 }
 
-void printRow(const char* name, const std::vector<Sample>& samples)
+void printRow(const std::string& name, const std::vector<Sample>& samples)
 {
     const std::vector<double> starts = field(samples, &Sample::startMs);
     const std::vector<double> memory = field(samples, &Sample::idleRssMb);
     std::printf("%-30s start to first frame: median %6.1f ms (min %6.1f, max %6.1f)   "
                 "idle RSS: median %6.1f MB (min %6.1f, max %6.1f; own %5.1f, files %5.1f)\n",
-                name, median(starts), *std::min_element(starts.begin(), starts.end()),
+                name.c_str(), median(starts), *std::min_element(starts.begin(), starts.end()),
                 *std::max_element(starts.begin(), starts.end()), median(memory),
                 *std::min_element(memory.begin(), memory.end()), *std::max_element(memory.begin(), memory.end()),
                 median(field(samples, &Sample::idleAnonMb)), median(field(samples, &Sample::idleFileMb)));
@@ -172,11 +178,13 @@ int main(int argc, char** argv)
     }
     setenv("DISPLAY", session.display().c_str(), 1);
 
-    const std::vector<Program> programs {
+    std::vector<Program> programs {
         { "bare Qt Quick window", TELVANTA_BARE_WINDOW, "Bare Qt Quick window" },
         { "bare Qt Quick Controls window", TELVANTA_BARE_CONTROLS_WINDOW, "Bare Qt Quick Controls window" },
         { "Telvanta", TELVANTA_EXECUTABLE, "Telvanta" },
     };
+    for (int i = 2; i < argc; ++i)
+        programs.push_back({ argv[i], argv[i], "Telvanta" });
     std::vector<std::vector<Sample>> samples(programs.size());
 
     // One start of each first: the files come into the page cache, the
