@@ -40,20 +40,10 @@ SrtpCryptoContext::~SrtpCryptoContext()
         NSS_ShutdownContext(static_cast<NSSInitContext*>(context_));
 }
 
-bool SrtpCryptoContext::open() const
-{
-    return context_ != nullptr;
-}
-
 #else
 
 SrtpCryptoContext::SrtpCryptoContext() = default;
 SrtpCryptoContext::~SrtpCryptoContext() = default;
-
-bool SrtpCryptoContext::open() const
-{
-    return false;
-}
 
 #endif
 

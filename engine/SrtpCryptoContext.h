@@ -15,7 +15,8 @@ namespace orbivoice {
 //
 // Open it before pjsua_init (which starts libsrtp) and close it after
 // pjsua_destroy (which stops it). Where libsrtp uses another crypto library
-// this does nothing.
+// this does nothing. Should NSS not start, libsrtp starts it per cipher, as
+// it would without us.
 class SrtpCryptoContext {
 public:
     SrtpCryptoContext();
@@ -23,10 +24,6 @@ public:
 
     SrtpCryptoContext(const SrtpCryptoContext&) = delete;
     SrtpCryptoContext& operator=(const SrtpCryptoContext&) = delete;
-
-    // False when NSS did not start; libsrtp then starts it per cipher, as it
-    // would without us.
-    bool open() const;
 
 private:
     void* context_ = nullptr;
