@@ -8,6 +8,7 @@
 #include "ContactController.h"
 #include "ContactListModel.h"
 #include "InAppLogSink.h"
+#include "ItemGeometryReport.h"
 #include "LogMessageHandler.h"
 #include "MessageController.h"
 #include "ProvisionController.h"
@@ -119,6 +120,7 @@ int run(App& app, const QUrl& mainUrl)
     QQuickWindow* window = loadMainWindow(*engine, app, mainUrl);
     if (engine->rootObjects().isEmpty())
         return -1; // the engine has logged why
+    ItemGeometryReport::startIfAsked(window);
 
     std::unique_ptr<TrayIcon> tray;
     if (QSystemTrayIcon::isSystemTrayAvailable()) {

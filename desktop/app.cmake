@@ -2,6 +2,7 @@
 # entry's pieces (message handler, QML host, tray) and the executable.
 add_library(telvanta_app STATIC
     App.cpp App.h
+    ItemGeometryReport.cpp ItemGeometryReport.h
     LogMessageHandler.cpp LogMessageHandler.h
     ProcessEntry.cpp ProcessEntry.h
     TrayIcon.cpp TrayIcon.h
