@@ -71,6 +71,13 @@ void configureApplication(QApplication& application)
     QCoreApplication::setApplicationVersion(QStringLiteral("1.1.4"));
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(kAppIconPath)));
     application.setQuitOnLastWindowClosed(false);
+    // Qt Quick's software renderer repaints only the parts of the window that
+    // changed (a level meter's bar, the call's duration); the OpenGL one
+    // draws and presents the whole window for each frame, which on a machine
+    // without a GPU (llvmpipe) was most of the program's CPU during a call.
+    // A renderer chosen with QT_QUICK_BACKEND still wins.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 QtMessageHandler installMessageHandler(App& app)

@@ -30,7 +30,8 @@ inline constexpr const char* kAppIconPath = ":/qt/qml/OrbiVoiceQml/resources/ico
 QString missingDisplayReason();
 
 // Names and version (they place the saved settings and the store), the window
-// icon, and no quitting when the last window closes: only a quit ends the loop.
+// icon, no quitting when the last window closes (only a quit ends the loop),
+// and Qt Quick's software renderer. Before the first window.
 void configureApplication(QApplication& application);
 
 // Routes the Qt log to standard error and the settings controller's in-app

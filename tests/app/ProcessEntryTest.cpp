@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -152,6 +153,8 @@ void ProcessEntryTest::applicationIsNamedAndKeepsRunningWithoutWindows()
     QVERIFY(!QApplication::quitOnLastWindowClosed());
     QVERIFY(!QApplication::windowIcon().isNull());
     QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());
+    // The renderer that repaints only what changed.
+    QCOMPARE(QQuickWindow::sceneGraphBackend(), QStringLiteral("software"));
 }
 
 void ProcessEntryTest::missingDisplayIsExplained_data()
