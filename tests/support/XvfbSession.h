@@ -26,6 +26,9 @@ public:
     // ":<n>", for DISPLAY.
     std::string display() const { return display_; }
 
+    // The X server's process, for a benchmark that counts its work too.
+    pid_t serverPid() const { return server_ ? server_->pid() : -1; }
+
 private:
     bool startServer();
     bool startTray();

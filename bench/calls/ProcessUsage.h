@@ -1,0 +1,15 @@
+#pragma once
+
+#include <sys/types.h>
+
+namespace bench {
+
+// What the kernel counts for another process, read from /proc.
+
+// Resident memory (VmRSS), or -1 when the process is gone.
+long residentKb(pid_t pid);
+
+// CPU time used so far in user and kernel mode, or -1 when the process is gone.
+double cpuSeconds(pid_t pid);
+
+} // namespace bench
