@@ -170,6 +170,11 @@ int main(int argc, char** argv)
     setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
     unsetenv("QT_QPA_PLATFORM");
     unsetenv("WAYLAND_DISPLAY");
+    // The yardsticks draw the way the program does: it picks Qt Quick's
+    // software renderer unless QT_QUICK_BACKEND says otherwise.
+    const char* renderer = std::getenv("QT_QUICK_BACKEND");
+    if (!renderer || !*renderer)
+        setenv("QT_QUICK_BACKEND", "software", 1);
 
     XvfbSession session;
     if (!session.ready()) {
@@ -203,7 +208,8 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("%d starts of each on Xvfb %s, in turn\n", runs, session.display().c_str());
+    std::printf("%d starts of each on Xvfb %s, in turn, Qt Quick renderer \"%s\"\n", runs,
+                session.display().c_str(), std::getenv("QT_QUICK_BACKEND"));
     for (size_t i = 0; i < programs.size(); ++i)
         printRow(programs[i].name, samples[i]);
     printTargets("bare Qt Quick window", samples[0], samples[2]);
