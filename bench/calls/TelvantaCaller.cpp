@@ -1,8 +1,7 @@
 #include "TelvantaCaller.h"
 
-#include "AccountData.h"
-#include "AppSettings.h"
 #include "PeerProcess.h"
+#include "SavedAccount.h"
 #include "X11Probe.h"
 #include "XPointer.h"
 
@@ -54,18 +53,6 @@ TelvantaCaller::~TelvantaCaller()
 pid_t TelvantaCaller::pid() const
 {
     return process_ ? process_->pid() : -1;
-}
-
-bool TelvantaCaller::saveAccount()
-{
-    AppSettings settings;
-    AccountData account;
-    account.server = QString::fromStdString(server_);
-    account.username = QStringLiteral("1000");
-    account.password = QStringLiteral("secret");
-    account.save(settings);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
 }
 
 void TelvantaCaller::readLog()
@@ -126,7 +113,7 @@ bool TelvantaCaller::click(const std::string& name)
 bool TelvantaCaller::start(const std::string& number)
 {
     number_ = number;
-    if (!saveAccount())
+    if (!testsupport::saveAccount(server_, QStringLiteral("1000")))
         return fail("the account could not be saved");
     setenv("TELVANTA_REPORT_ITEMS", reportedItems().c_str(), 1);
     process_ = std::make_unique<testsupport::PeerProcess>(std::vector<std::string> { TELVANTA_EXECUTABLE }, logPath_);

@@ -43,7 +43,6 @@ private:
         int height = 0;
     };
 
-    bool saveAccount();
     void readLog();
     template <typename Condition>
     bool waitFor(Condition condition, const std::string& what);

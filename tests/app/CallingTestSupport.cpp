@@ -1,7 +1,6 @@
 #include "CallingTestSupport.h"
 
-#include "AccountData.h"
-#include "AppSettings.h"
+#include "SavedAccount.h"
 #include "SettingsController.h"
 #include "SipController.h"
 #include "VideoRenderer.h"
@@ -44,19 +43,9 @@ std::unique_ptr<SippPeer> startPbx(const std::string& scenario, const std::map<s
     return std::make_unique<SippPeer>(scenario, keys, SippPeer::Transport::Udp, 50, 170);
 }
 
-void saveAccount(const std::string& server)
-{
-    AppSettings settings;
-    AccountData account;
-    account.server = QString::fromStdString(server);
-    account.username = QStringLiteral("alice");
-    account.password = QStringLiteral("secret");
-    account.save(settings);
-}
-
 bool startRegistered(AppHarness& harness, const SippPeer& pbx)
 {
-    if (!harness.start([&] { saveAccount(pbx.hostPort()); }))
+    if (!harness.start([&] { testsupport::saveAccount(pbx.hostPort()); }))
         return false;
     return harness.waitFor(harness.app().sipController(), "registered", true, kCallTimeoutMs)
         && harness.waitFor("screenStack", "currentIndex", 0);

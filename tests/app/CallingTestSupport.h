@@ -36,9 +36,6 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kCallTime
 std::unique_ptr<testsupport::SippPeer> startPbx(const std::string& scenario,
                                                 const std::map<std::string, std::string>& keys = {});
 
-// Saves the account "alice" at `server` ("127.0.0.1:<port>") for the next start.
-void saveAccount(const std::string& server);
-
 // Starts the program with the account saved for `pbx` and waits until it has
 // registered and shows the dial screen.
 bool startRegistered(testsupport::AppHarness& harness, const testsupport::SippPeer& pbx);

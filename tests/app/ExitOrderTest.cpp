@@ -5,13 +5,12 @@
 // this test proves most in the AddressSanitizer build (README).
 
 #include "App.h"
-#include "AccountData.h"
-#include "AppSettings.h"
 #include "AudioController.h"
 #include "CallController.h"
 #include "ProcessEntry.h"
 #include "QmlModule.h"
 #include "QtTestSupport.h"
+#include "SavedAccount.h"
 #include "SipController.h"
 #include "SippPeer.h"
 
@@ -135,14 +134,7 @@ void ExitOrderTest::quitWhileAnIncomingCallRings()
 {
     SippPeer registrar("register_status.xml", { { "status", "200" } }, SippPeer::Transport::Udp, 1, 60);
     QVERIFY2(registrar.ready(), registrar.output().c_str());
-    {
-        AppSettings settings;
-        AccountData account;
-        account.server = QString::fromStdString(registrar.hostPort());
-        account.username = QStringLiteral("alice");
-        account.password = QStringLiteral("secret");
-        account.save(settings);
-    }
+    QVERIFY(testsupport::saveAccount(registrar.hostPort()));
     QtMessageCapture log;
     App app;
     app.initialize();

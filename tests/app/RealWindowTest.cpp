@@ -3,9 +3,8 @@
 // account registering at a local sipp registrar; closed as a window manager
 // closes it. Also scripts/start.sh where no display can be had.
 
-#include "AccountData.h"
-#include "AppSettings.h"
 #include "QtTestSupport.h"
+#include "SavedAccount.h"
 #include "SippPeer.h"
 #include "X11Probe.h"
 #include "XvfbSession.h"
@@ -79,14 +78,7 @@ void RealWindowTest::windowRegistersAndClosingItEndsTheProgram()
     QVERIFY2(display.ready(), display.output().c_str());
     SippPeer registrar("register_status.xml", { { "status", "200" } }, SippPeer::Transport::Udp, 1, 60);
     QVERIFY2(registrar.ready(), registrar.output().c_str());
-    {
-        AppSettings settings;
-        AccountData account;
-        account.server = QString::fromStdString(registrar.hostPort());
-        account.username = QStringLiteral("alice");
-        account.password = QStringLiteral("secret");
-        account.save(settings);
-    }
+    QVERIFY(testsupport::saveAccount(registrar.hostPort()));
 
     QProcess program;
     QProcessEnvironment environment = programEnvironment();

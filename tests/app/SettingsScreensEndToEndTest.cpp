@@ -4,10 +4,9 @@
 // null sound device start, stop, and stop when the wizard is left; every page
 // opens and returns to the list.
 
-#include "AccountData.h"
 #include "AppHarness.h"
-#include "AppSettings.h"
 #include "AudioController.h"
+#include "SavedAccount.h"
 #include "SettingsController.h"
 #include "SipController.h"
 #include "SippPeer.h"
@@ -226,15 +225,8 @@ void SettingsScreensEndToEndTest::everyPageOpensAndGoesBack()
     // A registered account, so the list and the security page show one.
     SippPeer registrar("register_status.xml", { { "status", "200" } }, SippPeer::Transport::Udp, 1, 60);
     QVERIFY2(registrar.ready(), registrar.output().c_str());
-    QVERIFY(harness_->start([&] {
-        AppSettings settings;
-        AccountData account;
-        account.server = QString::fromStdString(registrar.hostPort());
-        account.username = QStringLiteral("alice");
-        account.password = QStringLiteral("secret");
-        account.displayName = QStringLiteral("Alice");
-        account.save(settings);
-    }));
+    QVERIFY(harness_->start(
+        [&] { testsupport::saveAccount(registrar.hostPort(), QStringLiteral("alice"), QStringLiteral("Alice")); }));
     QVERIFY2(harness_->waitFor(harness_->app().sipController(), "registered", true, 15000),
              registrar.output().c_str());
     QVERIFY(openSettingsTab());

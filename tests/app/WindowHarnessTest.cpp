@@ -2,9 +2,8 @@
 // start, the saved account registering at a local registrar and the tabs it
 // then shows, and the harness's own helpers.
 
-#include "AccountData.h"
 #include "AppHarness.h"
-#include "AppSettings.h"
+#include "SavedAccount.h"
 #include "SettingsController.h"
 #include "SipController.h"
 #include "SippPeer.h"
@@ -65,14 +64,7 @@ void WindowHarnessTest::savedAccountRegistersAndShowsTheTabs()
 {
     SippPeer registrar("register_status.xml", { { "status", "200" } }, SippPeer::Transport::Udp, 1, 30);
     QVERIFY2(registrar.ready(), registrar.output().c_str());
-    QVERIFY(harness_->start([&] {
-        AppSettings settings;
-        AccountData account;
-        account.server = QString::fromStdString(registrar.hostPort());
-        account.username = QStringLiteral("alice");
-        account.password = QStringLiteral("secret");
-        account.save(settings);
-    }));
+    QVERIFY(harness_->start([&] { testsupport::saveAccount(registrar.hostPort()); }));
 
     QVERIFY(harness_->waitFor(harness_->app().sipController(), "registered", true, 15000));
     QVERIFY(harness_->waitFor("navBar", "visible", true));

@@ -15,6 +15,7 @@
 #include "MessageController.h"
 #include "ProcessEntry.h"
 #include "QtTestSupport.h"
+#include "SavedAccount.h"
 #include "SettingsController.h"
 #include "SettingsKeys.h"
 #include "SipController.h"
@@ -328,14 +329,7 @@ void AppTest::savedAccountRegistersAtStart()
 {
     SippPeer registrar("register_status.xml", { { "status", "200" } }, SippPeer::Transport::Udp, 1, 30);
     QVERIFY2(registrar.ready(), registrar.output().c_str());
-    {
-        AppSettings settings;
-        AccountData account;
-        account.server = QString::fromStdString(registrar.hostPort());
-        account.username = QStringLiteral("alice");
-        account.password = QStringLiteral("secret");
-        account.save(settings);
-    }
+    QVERIFY(testsupport::saveAccount(registrar.hostPort()));
     App app;
     app.initialize();
     QTRY_VERIFY_WITH_TIMEOUT(app.sipController()->isRegistered(), 15000);
@@ -352,14 +346,7 @@ void AppTest::incomingCallRingsAndItsEndReachesTheHistory()
 {
     SippPeer registrar("register_status.xml", { { "status", "200" } }, SippPeer::Transport::Udp, 1, 60);
     QVERIFY2(registrar.ready(), registrar.output().c_str());
-    {
-        AppSettings settings;
-        AccountData account;
-        account.server = QString::fromStdString(registrar.hostPort());
-        account.username = QStringLiteral("alice");
-        account.password = QStringLiteral("secret");
-        account.save(settings);
-    }
+    QVERIFY(testsupport::saveAccount(registrar.hostPort()));
     App app;
     app.initialize();
     QTRY_VERIFY_WITH_TIMEOUT(app.sipController()->isRegistered(), 15000);
