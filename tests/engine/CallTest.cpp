@@ -178,11 +178,13 @@ TEST_F(CallTest, SrtpCallsInTwoStacksOneAfterTheOther)
         ASSERT_GE(id, 0);
         ASSERT_TRUE(waitForState(id, CallStateConfirmed)) << peer.output();
         EXPECT_TRUE(audioEncrypted(id));
+        // The peer's own line can come a little after ours.
+        EXPECT_TRUE(pump.pollUntil([&] { return peer.count("state changed to CONFIRMED") == stack + 1; }, 10s))
+            << peer.output();
         ASSERT_TRUE(SipCall::hangupCall(id, 603));
         ASSERT_TRUE(waitForState(id, CallStateDisconnected));
         EXPECT_TRUE(leavesRegistry(id));
     }
-    EXPECT_EQ(peer.count("state changed to CONFIRMED"), 2);
 }
 
 TEST_F(CallTest, EventsQueuedForAListenerThatHasGoneAreDropped)
