@@ -112,6 +112,7 @@ void CallControllerExitTest::engineStopsWhileATonePlays()
 {
     QFETCH(QString, after);
     SippPeer registrar("register_status.xml", { { "status", "200" } });
+    QVERIFY2(registrar.ready(), registrar.output().c_str());
     orbivoice::Database store;
     SipController sip;
     auto calls = std::make_unique<CallController>(&store, &sip);
@@ -124,6 +125,7 @@ void CallControllerExitTest::engineStopsWhileATonePlays()
     PjsuaPeer::Options quiet;
     quiet.autoAnswer = 0;
     PjsuaPeer caller(quiet);
+    QVERIFY2(caller.ready(), caller.output().c_str());
     caller.call("sip:alice@127.0.0.1:" + std::to_string(engineUdpPort()));
     QTRY_COMPARE_WITH_TIMEOUT(calls->callState(), QStringLiteral("incoming"), kTimeoutMs);
     QTRY_VERIFY(tonePlaying());
@@ -154,9 +156,11 @@ void CallControllerExitTest::engineStopsWhileATonePlays()
 void CallControllerExitTest::toneOfAnOutgoingCallStopsCleanly()
 {
     SippPeer registrar("register_status.xml", { { "status", "200" } });
+    QVERIFY2(registrar.ready(), registrar.output().c_str());
     PjsuaPeer::Options ringing;
     ringing.autoAnswer = 180;
     PjsuaPeer callee(ringing);
+    QVERIFY2(callee.ready(), callee.output().c_str());
     orbivoice::Database store;
     SipController sip;
     auto calls = std::make_unique<CallController>(&store, &sip);

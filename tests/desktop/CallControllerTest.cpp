@@ -165,6 +165,10 @@ struct Rig {
     }
     bool registered()
     {
+        if (!registrar.ready()) {
+            qWarning("The registrar did not start:\n%s", registrar.output().c_str());
+            return false;
+        }
         QDeadlineTimer deadline(kCallTimeoutMs);
         while (!sip.isRegistered() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -239,6 +243,10 @@ void CallControllerTest::cleanup()
 
 bool CallControllerTest::confirmedCall(Rig& rig, PjsuaPeer& peer)
 {
+    if (!peer.ready()) {
+        qWarning("The peer did not start:\n%s", peer.output().c_str());
+        return false;
+    }
     if (!rig.registered())
         return false;
     rig.calls.makeCall(QString::fromStdString(peer.uri("bob")));
@@ -414,6 +422,7 @@ void CallControllerTest::incomingCallRingsThenAnswerOrDecline()
     PjsuaPeer::Options quiet;
     quiet.autoAnswer = 0;
     PjsuaPeer caller(quiet);
+    QVERIFY2(caller.ready(), caller.output().c_str());
     Timeline timeline(rig.calls);
 
     caller.call(ownUri());

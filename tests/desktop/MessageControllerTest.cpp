@@ -220,6 +220,7 @@ void MessageControllerTest::finalAnswerSetsTheStatus()
     QFETCH(int, code);
     QFETCH(QString, status);
     SippPeer peer("respond.xml", { { "method", "MESSAGE" }, { "status", std::to_string(code) } });
+    QVERIFY2(peer.ready(), peer.output().c_str());
     SipController sip;
     sip.registerAccount(deadServer(), "alice", "pw", "", "UDP");
     MessageController chats;
@@ -311,6 +312,7 @@ void MessageControllerTest::statusGoesToTheNewestPendingMatch()
 void MessageControllerTest::incomingMessageForAConversationNotOpen()
 {
     PjsuaPeer peer;
+    QVERIFY2(peer.ready(), peer.output().c_str());
     SipController sip;
     sip.registerAccount(deadServer(), "alice", "pw", "", "UDP");
     MessageController chats;

@@ -174,6 +174,7 @@ void SipControllerTest::nothingHappensWithoutASavedAccount()
 void SipControllerTest::firstSetupRegistersAndSaves()
 {
     SippPeer registrar("register_digest.xml", { { "user", "alice" }, { "password", "s3cret pw" } });
+    QVERIFY2(registrar.ready(), registrar.output().c_str());
     const QString server = QString::fromStdString(registrar.hostPort());
     SipController controller;
     Timeline timeline(controller);
@@ -207,6 +208,7 @@ void SipControllerTest::firstSetupRegistersAndSaves()
 void SipControllerTest::savedAccountRegistersAtStart()
 {
     SippPeer registrar("register_digest.xml", { { "user", "alice" }, { "password", "from the last run" } });
+    QVERIFY2(registrar.ready(), registrar.output().c_str());
     {
         AccountData previousRun = AccountData::fromVariantMap(accountAt(registrar, "alice", "from the last run"));
         previousRun.transport = QStringLiteral("udp");
@@ -240,6 +242,7 @@ void SipControllerTest::registrationFailureIsReported()
     QFETCH(QString, password);
     QFETCH(int, code);
     SippPeer registrar(scenario.toStdString(), { { "status", "403" }, { "user", "alice" }, { "password", "secret" } });
+    QVERIFY2(registrar.ready(), registrar.output().c_str());
     SipController controller;
     controller.submitAccount(accountAt(registrar, "alice", password));
     QCOMPARE(controller.statusText(), QStringLiteral("Registering..."));
@@ -434,6 +437,7 @@ void SipControllerTest::refusedEditFallsBackToTheSavedAccount()
 void SipControllerTest::reportOfAReplacedAccountIsIgnored()
 {
     SippPeer silent("register_silent.xml");
+    QVERIFY2(silent.ready(), silent.output().c_str());
     SipController controller;
     controller.submitAccount(accountAt(silent, "alice"));
     Timeline timeline(controller);
