@@ -1,5 +1,6 @@
 #include "CallTone.h"
 
+#include "AudioManager.h"
 #include "SipEngine.h"
 
 #include <pjmedia/tonegen.h>
@@ -89,6 +90,10 @@ int CallTone::start()
         pool_ = nullptr;
         return -1;
     }
+    // A ringing call has no media yet, so nothing has brought the sound
+    // device up: on the null device the engine starts on, the tone would be
+    // silent until the call's audio (or an audio test) opened the devices.
+    orbivoice::AudioManager::instance().openSoundDevicesIfNeeded("CallTone");
     pjsua_conf_connect(slot, 0);
     slot_ = slot;
     return slot_;

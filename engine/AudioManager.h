@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <string>
 
 namespace orbivoice {
 
@@ -12,6 +13,11 @@ public:
 
     int captureDevice();
     int playbackDevice();
+
+    // Opens the preferred (default) sound devices on pjsua's bridge unless
+    // devices were chosen by number; the null device the engine starts on
+    // counts as none chosen. Logs the outcome under `tag`. Calls into pjsua.
+    void openSoundDevicesIfNeeded(const std::string& tag);
 
 private:
     AudioManager() = default;

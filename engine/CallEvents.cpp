@@ -34,28 +34,6 @@ void postMedia(int callId)
     });
 }
 
-// Opens the default sound devices unless devices were chosen by number.
-void openSoundDevicesIfNeeded()
-{
-    int capture = -2;
-    int playback = -2;
-    pjsua_get_snd_dev(&capture, &playback);
-    if (capture >= 0 || playback >= 0)
-        return;
-    AudioManager& audio = AudioManager::instance();
-    capture = audio.captureDevice() < 0 ? -1 : audio.captureDevice();
-    playback = audio.playbackDevice() < 0 ? -2 : audio.playbackDevice();
-    const pj_status_t status = pjsua_set_snd_dev(capture, playback);
-    if (status != PJ_SUCCESS) {
-        Logger::instance().warning(kTag, "Failed to open sound device (cap=" + std::to_string(capture) + " play="
-                                             + std::to_string(playback) + "): " + describeStatus(status)
-                                             + ", audio may not work");
-    } else {
-        Logger::instance().info(kTag, "Sound device opened: cap=" + std::to_string(capture)
-                                          + " play=" + std::to_string(playback));
-    }
-}
-
 } // namespace
 
 void handleCallState(pjsua_call_id callId, pjsip_event*)
@@ -95,7 +73,7 @@ void onCallMediaState(pjsua_call_id callId)
     const std::shared_ptr<SipCall> call = findCallForEvent(callId);
 
     log.info(kTag, "Media callback: call_id=" + std::to_string(callId) + " media_cnt=" + std::to_string(info.media_cnt));
-    openSoundDevicesIfNeeded();
+    AudioManager::instance().openSoundDevicesIfNeeded(kTag);
 
     bool audioConnected = false;
     for (unsigned i = 0; i < info.media_cnt; ++i) {

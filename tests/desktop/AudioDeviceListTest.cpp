@@ -1,5 +1,6 @@
 #include "AudioController.h"
 #include "AudioDeviceModel.h"
+#include "CallTone.h"
 #include "QtTestSupport.h"
 #include "SipEngine.h"
 
@@ -79,6 +80,7 @@ private slots:
     void devicesAreListedByDirection();
     void chosenDevicesReachTheBridge();
     void testsOpenTheDefaultDevices();
+    void aCallToneOpensTheDefaultDevices();
     void aDeviceThatAppearsShowsInBothListsAtTheNextRefresh();
     void afterTheEngineStoppedOnlyTheFallbackRowsRemain();
 
@@ -150,6 +152,17 @@ void AudioDeviceListTest::testsOpenTheDefaultDevices()
     controller.stopMicTest();
     // The devices stay open after the test.
     QCOMPARE(bridgeDevices().first, int(PJMEDIA_AUD_DEFAULT_CAPTURE_DEV));
+}
+
+// A ringing call has no media that would bring the sound device up: the tone
+// itself must, or the first call after start-up rings on the null device.
+void AudioDeviceListTest::aCallToneOpensTheDefaultDevices()
+{
+    QCOMPARE(bridgeDevices(), std::make_pair(int(PJSUA_SND_NULL_DEV), int(PJSUA_SND_NULL_DEV)));
+    CallTone tone;
+    QVERIFY(tone.start() >= 0);
+    QCOMPARE(bridgeDevices(), std::make_pair(int(PJMEDIA_AUD_DEFAULT_CAPTURE_DEV), int(PJMEDIA_AUD_DEFAULT_PLAYBACK_DEV)));
+    QVERIFY(tone.stop());
 }
 
 void AudioDeviceListTest::aDeviceThatAppearsShowsInBothListsAtTheNextRefresh()
