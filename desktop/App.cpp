@@ -28,15 +28,16 @@
 
 namespace {
 
-const char* const kUserAgent = "Telvanta/1.1.4";
+const char* const kUserAgent = "Telvanta/" TELVANTA_VERSION;
 
 struct CodecPriority {
     const char* codecId;
     int priority;
 };
 
-// Audio codecs first; the video ids match no audio codec and change nothing
-// in the engine, which sets the video codecs' own order.
+// Audio codecs first. The engine sets audio codec priorities only: the video
+// ids match no audio codec and change nothing (video codecs keep pjsua's
+// default order).
 const CodecPriority kStartupCodecPriorities[] = {
     { "PCMU/8000", 255 },   { "PCMA/8000", 254 },    { "G722/16000", 200 }, { "opus/48000", 190 },
     { "GSM/8000", 0 },      { "speex/8000", 0 },     { "speex/16000", 0 },  { "speex/32000", 0 },
@@ -45,9 +46,6 @@ const CodecPriority kStartupCodecPriorities[] = {
     { "t140/1000", 0 },     { "red/1000", 0 },       { "H264/90000", 255 }, { "VP8/90000", 200 },
     { "VP9/90000", 190 },
 };
-
-// A saved codec switch that is on.
-constexpr int kSwitchedOnPriority = 128;
 
 // Queues an engine task to the GUI thread. Called from pjsua's threads or,
 // inside a pjsua call, from the GUI thread itself; it never runs the task here.
@@ -206,17 +204,17 @@ void App::initializeSipEngine()
     setVideoEncoderFormat();
 }
 
-// Every key under "codecs" is a codec id ("PCMU/8000", so one group deeper)
+// Every key in the codec group is a codec id ("PCMU/8000", so one group deeper)
 // whose value switches that codec on (true, the default) or off.
 void App::applySavedCodecSwitches()
 {
     AppSettings settings;
-    settings.beginGroup(QStringLiteral("codecs"));
+    settings.beginGroup(SettingsKeys::CodecGroup);
     orbivoice::SipEngine& engine = orbivoice::SipEngine::instance();
     const QStringList codecIds = settings.allKeys();
     for (const QString& codecId : codecIds) {
         const bool on = settings.value(codecId, true).toBool();
-        engine.setCodecPriority(codecId.toUtf8().toStdString(), on ? kSwitchedOnPriority : 0);
+        engine.setCodecPriority(codecId.toUtf8().toStdString(), on ? SipController::kCodecOnPriority : 0);
     }
 }
 

@@ -47,10 +47,14 @@ inline const SettingKey<QString> TurnServer { "network/turnServer", QString() };
 inline const SettingKey<bool> EnableRtcp { "network/enableRtcp", true };
 inline const SettingKey<bool> EnableRtcpMux { "network/enableRtcpMux", false };
 
-// A codec's on/off switch, keyed by pjsua's codec id ("PCMU/8000").
+// The group of the codecs' on/off switches, each keyed by pjsua's codec id
+// ("PCMU/8000", so one sub-group deeper).
+inline const QString CodecGroup = QStringLiteral("codecs");
+
+// A codec's on/off switch.
 inline QString codecKey(const QString& codecId)
 {
-    return QStringLiteral("codecs/") + codecId;
+    return CodecGroup + QLatin1Char('/') + codecId;
 }
 
 } // namespace SettingsKeys

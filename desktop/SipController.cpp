@@ -231,7 +231,7 @@ void SipController::setCodecEnabled(const QString& codecId, bool enabled)
     settings_.sync();
     orbivoice::SipEngine& engine = orbivoice::SipEngine::instance();
     if (engine.isInitialized())
-        engine.setCodecPriority(codecId.toUtf8().toStdString(), enabled ? 128 : 0);
+        engine.setCodecPriority(codecId.toUtf8().toStdString(), enabled ? kCodecOnPriority : 0);
 }
 
 void SipController::loadAndRegister()

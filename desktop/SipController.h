@@ -30,6 +30,9 @@ class SipController : public QObject, public orbivoice::SipAccountListener {
     Q_PROPERTY(bool editingExistingAccount READ editingExistingAccount NOTIFY editingExistingAccountChanged)
 
 public:
+    // The priority a codec switched on gets (0 switches it off).
+    static constexpr int kCodecOnPriority = 128;
+
     explicit SipController(QObject* parent = nullptr);
     ~SipController() override;
 
