@@ -68,7 +68,7 @@ void configureApplication(QApplication& application)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Telvanta"));
     QCoreApplication::setOrganizationName(QStringLiteral("Telvanta"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.1.4"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TELVANTA_VERSION));
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(kAppIconPath)));
     application.setQuitOnLastWindowClosed(false);
     // Qt Quick's software renderer repaints only the parts of the window that

@@ -36,7 +36,6 @@ add_library(telvanta_crash_handler STATIC
 )
 target_include_directories(telvanta_crash_handler PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(telvanta_crash_handler PUBLIC Qt6::Core)
-target_link_libraries(telvanta_core PUBLIC telvanta_crash_handler)
 
 # Where the program fetches its account from when the user provisions.
 set(TELVANTA_PROVISIONING_URL "https://provisioning.telvanta.com/provision/" CACHE STRING
