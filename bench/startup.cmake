@@ -7,7 +7,7 @@ add_executable(bare_controls_window ${CMAKE_CURRENT_SOURCE_DIR}/startup/BareCont
 target_link_libraries(bare_controls_window PRIVATE Qt6::Gui Qt6::Quick)
 
 add_executable(startup_bench ${CMAKE_CURRENT_SOURCE_DIR}/startup/StartupBench.cpp)
-target_link_libraries(startup_bench PRIVATE x11testsupport)
+target_link_libraries(startup_bench PRIVATE x11testsupport bench_process_usage)
 target_compile_definitions(startup_bench PRIVATE
     TELVANTA_EXECUTABLE="$<TARGET_FILE:telvanta>"
     TELVANTA_BARE_WINDOW="$<TARGET_FILE:bare_quick_window>"

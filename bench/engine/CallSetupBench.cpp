@@ -83,6 +83,11 @@ int runSide(const Arguments& args)
 {
     testsupport::SippPeer registrar("register_status.xml", { { "status", "200" } });
     testsupport::PjsuaPeer peer;
+    if (!registrar.ready() || !peer.ready()) {
+        std::fprintf(stderr, "A local peer did not start:\n%s\n%s\n", registrar.output().c_str(),
+                     peer.output().c_str());
+        return 1;
+    }
     const Peers peers { registrar.hostPort(), peer.uri("bench") };
     RunResult result;
     const bool completed = args.side == "engine" ? runEngine(args.run, peers, result)

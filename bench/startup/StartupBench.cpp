@@ -15,6 +15,7 @@
 // program of this build.
 
 #include "PeerProcess.h"
+#include "ProcessUsage.h"
 #include "X11Probe.h"
 #include "XvfbSession.h"
 
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -52,23 +52,6 @@ struct Sample {
     double idleFileMb = 0;
 };
 
-// One "Name:   1234 kB" line of /proc/<pid>/status, or -1.
-long statusKb(pid_t pid, const std::string& name)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(name + ":", 0) == 0)
-            return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
-    }
-    return -1;
-}
-
-long residentKb(pid_t pid)
-{
-    return statusKb(pid, "VmRSS");
-}
-
 // Resident memory once it has stayed within 256 kB for two seconds (at most
 // twenty seconds of watching).
 long idleResidentKb(pid_t pid)
@@ -76,7 +59,7 @@ long idleResidentKb(pid_t pid)
     std::vector<long> samples;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        const long now = residentKb(pid);
+        const long now = bench::residentKb(pid);
         if (now < 0)
             return -1;
         samples.push_back(now);
@@ -110,8 +93,8 @@ bool measure(const Program& program, const std::string& display, const std::stri
     }
     sample.startMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - exec).count();
     sample.idleRssMb = idleResidentKb(process.pid()) / 1024.0;
-    sample.idleAnonMb = statusKb(process.pid(), "RssAnon") / 1024.0;
-    sample.idleFileMb = statusKb(process.pid(), "RssFile") / 1024.0;
+    sample.idleAnonMb = bench::statusKb(process.pid(), "RssAnon") / 1024.0;
+    sample.idleFileMb = bench::statusKb(process.pid(), "RssFile") / 1024.0;
 
     probe.requestClose(window);
     if (process.waitForExit(std::chrono::seconds(15)) != 0)

@@ -8,15 +8,20 @@
 
 namespace bench {
 
-long residentKb(pid_t pid)
+long statusKb(pid_t pid, const std::string& name)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind(name + ":", 0) == 0)
+            return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
     }
     return -1;
+}
+
+long residentKb(pid_t pid)
+{
+    return statusKb(pid, "VmRSS");
 }
 
 double cpuSeconds(pid_t pid)
