@@ -99,10 +99,17 @@ Item {
             required property bool missed
             required property string direction
         }
-        onObjectAdded: recentsScreen.recount()
-        onObjectRemoved: recentsScreen.recount()
-        // A reload announces each removal while the old rows still stand, and
-        // to no rows it adds none: count again once the rows are settled.
+        // Row by row: counting every row at each announcement made a reload
+        // of n rows cost n * n checks. A removed row can still be read here.
+        onObjectAdded: (index, object) => {
+            if (object && recentsScreen.matchesFilter(object.missed, object.direction))
+                ++recentsScreen.matchingCount
+        }
+        onObjectRemoved: (index, object) => {
+            if (object && recentsScreen.matchesFilter(object.missed, object.direction))
+                --recentsScreen.matchingCount
+        }
+        // Once the rows of a reload are settled, the count starts afresh.
         onCountChanged: recentsScreen.recount()
     }
 
