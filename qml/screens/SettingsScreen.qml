@@ -441,9 +441,11 @@ Item {
                                 width: logFlickable.width
                                 // Lines logged while the view was hidden are not
                                 // announced: read the log again when it opens.
+                                // Hidden, it takes no lines: each one would lay
+                                // out the whole log again.
                                 text: {
                                     SettingsController.consoleLogEnabled
-                                    return SettingsController.logText
+                                    return visible ? SettingsController.logText : ""
                                 }
                                 // Log lines carry texts from the network.
                                 textFormat: TextEdit.PlainText
