@@ -12,10 +12,6 @@ Item {
     // The user leaves the page for the settings list.
     signal back()
 
-    function tint(color, alpha) {
-        return Qt.rgba(color.r, color.g, color.b, alpha)
-    }
-
     // A running microphone test ends with the page; the speaker's tone runs out
     // by itself.
     function leave() {
@@ -51,7 +47,7 @@ Item {
                     color: Theme.textPrimary
                 }
                 background: Rectangle {
-                    color: highlighted ? audioSettings.tint(Theme.primaryColor, 0.15) : Theme.surfaceColor
+                    color: highlighted ? Theme.tint(Theme.primaryColor, 0.15) : Theme.surfaceColor
                 }
             }
         }
@@ -108,60 +104,13 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        Rectangle {
+        SettingsPageHeader {
             Layout.fillWidth: true
             Layout.preferredHeight: 48
-            color: Theme.surfaceColor
-
-            Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: 1
-                color: Theme.borderColor
-            }
-
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: Theme.spacingSmall
-                anchors.rightMargin: Theme.spacingLarge
-                spacing: Theme.spacingSmall
-
-                Rectangle {
-                    objectName: "audioSettingsBack"
-                    Layout.preferredWidth: 36
-                    Layout.preferredHeight: 36
-                    radius: Theme.radiusSmall
-                    color: backBtnArea.pressed ? Theme.borderColor
-                         : backBtnArea.containsMouse ? audioSettings.tint(Theme.primaryColor, 0.08)
-                         : "transparent"
-
-                    Text {
-                        anchors.centerIn: parent
-                        text: "<"
-                        font.pixelSize: Theme.fontSizeLarge
-                        font.bold: true
-                        color: Theme.primaryColor
-                    }
-
-                    MouseArea {
-                        id: backBtnArea
-                        objectName: "backBtnArea"
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: audioSettings.leave()
-                    }
-                }
-
-                Text {
-                    Layout.fillWidth: true
-                    text: "Audio Settings"
-                    font.pixelSize: Theme.fontSizeLarge
-                    font.bold: true
-                    color: Theme.textPrimary
-                }
-            }
+            title: "Audio Settings"
+            backButtonName: "audioSettingsBack"
+            backAreaName: "backBtnArea"
+            onBackClicked: audioSettings.leave()
         }
 
         Flickable {

@@ -11,6 +11,8 @@ Rectangle {
     property string title: ""
     // The back button's objectName, so each page's button can be found by name.
     property string backButtonName: "backButton"
+    // The back button's click area, named where a page's tests click it.
+    property string backAreaName: ""
 
     signal backClicked()
 
@@ -51,6 +53,7 @@ Rectangle {
 
             MouseArea {
                 id: backArea
+                objectName: header.backAreaName
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
