@@ -94,10 +94,6 @@ Flickable {
         })
     }
 
-    function tint(color, alpha) {
-        return Qt.rgba(color.r, color.g, color.b, alpha)
-    }
-
     contentWidth: width
     contentHeight: content.height + 40
     clip: true
@@ -170,7 +166,7 @@ Flickable {
         border.width: 1
         border.color: selected ? Theme.primaryColor : Theme.borderColor
         color: selected ? Theme.primaryColor
-             : hoverTint && hovered ? setupScreen.tint(Theme.primaryColor, 0.08)
+             : hoverTint && hovered ? Theme.tint(Theme.primaryColor, 0.08)
              : Theme.inputBackground
 
         Behavior on color {
@@ -216,7 +212,7 @@ Flickable {
         verticalAlignment: TextInput.AlignVCenter
         font.pixelSize: compact ? Theme.fontSizeSmall : Theme.fontSizeMedium
         color: Theme.textPrimary
-        placeholderTextColor: setupScreen.tint(Theme.textSecondary, 0.5)
+        placeholderTextColor: Theme.tint(Theme.textSecondary, 0.5)
         enabled: !setupScreen.isRegistering
         selectByMouse: true
 
@@ -236,7 +232,7 @@ Flickable {
 
         height: noticeText.implicitHeight + 2 * Theme.spacingMedium
         radius: Theme.radiusSmall
-        color: setupScreen.tint(tone, 0.08)
+        color: Theme.tint(tone, 0.08)
         border.width: 1
         border.color: tone
 
@@ -658,7 +654,9 @@ Flickable {
                             to: 360
                             duration: 1000
                             loops: Animation.Infinite
-                            running: setupScreen.isRegistering
+                            // Not while hidden: the window shows the tabs as soon as a
+                            // first account is saved, before the server answers.
+                            running: setupScreen.isRegistering && setupScreen.visible
                         }
                     }
                 }
