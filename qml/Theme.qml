@@ -55,4 +55,9 @@ QtObject {
     readonly property int iconSizeMedium: 24
     readonly property int iconSizeLarge: 32
     readonly property int iconSizeXLarge: 48
+
+    // A theme colour at another opacity (hover and selection shades).
+    function tint(color, alpha) {
+        return Qt.rgba(color.r, color.g, color.b, alpha)
+    }
 }

@@ -128,10 +128,6 @@ Item {
         return value > Math.fround(0.7) ? "#e74c3c" : value > Math.fround(0.3) ? "#f39c12" : "#2ecc71"
     }
 
-    function tint(colour, alpha) {
-        return Qt.rgba(colour.r, colour.g, colour.b, alpha)
-    }
-
     // Window size. `root` is the host window's id; a host without it is left
     // alone. Growing raises the maximum width before the width, so a window
     // system that applies the limit in force can still widen the window.
@@ -583,7 +579,7 @@ Item {
 
                     InCallButton {
                         objectName: "muteButton"
-                        color: CallController.isMuted ? callScreen.tint(Theme.dangerColor, 0.3) : Qt.rgba(1, 1, 1, 0.1)
+                        color: CallController.isMuted ? Theme.tint(Theme.dangerColor, 0.3) : Qt.rgba(1, 1, 1, 0.1)
                         border.color: CallController.isMuted ? Theme.dangerColor : Qt.rgba(1, 1, 1, 0.2)
                         iconSource: CallController.isMuted ? callScreen.svgIcon(callScreen.iconMicOff, Theme.dangerColor)
                                                            : callScreen.svgIcon(callScreen.iconMic, "white")
@@ -597,7 +593,7 @@ Item {
 
                     InCallButton {
                         objectName: "holdButton"
-                        color: CallController.isOnHold ? callScreen.tint(Theme.holdYellow, 0.3) : Qt.rgba(1, 1, 1, 0.1)
+                        color: CallController.isOnHold ? Theme.tint(Theme.holdYellow, 0.3) : Qt.rgba(1, 1, 1, 0.1)
                         border.color: CallController.isOnHold ? Theme.holdYellow : Qt.rgba(1, 1, 1, 0.2)
                         iconSource: CallController.isOnHold ? callScreen.svgIcon(callScreen.iconPlay, Theme.holdYellow)
                                                             : callScreen.svgIcon(callScreen.iconPause, "white")
@@ -611,7 +607,7 @@ Item {
 
                     InCallButton {
                         objectName: "dtmfButton"
-                        color: callScreen.showDtmfPad ? callScreen.tint(Theme.primaryColor, 0.3) : Qt.rgba(1, 1, 1, 0.1)
+                        color: callScreen.showDtmfPad ? Theme.tint(Theme.primaryColor, 0.3) : Qt.rgba(1, 1, 1, 0.1)
                         border.color: callScreen.showDtmfPad ? Theme.primaryColor : Qt.rgba(1, 1, 1, 0.2)
                         iconSource: callScreen.svgIcon(callScreen.iconDialpad,
                                                        callScreen.showDtmfPad ? Theme.primaryColor : "white")
@@ -637,7 +633,7 @@ Item {
                     InCallButton {
                         objectName: "cameraButton"
                         visible: callScreen.isVideoCall
-                        color: callScreen.tint(Theme.primaryColor, 0.3)
+                        color: Theme.tint(Theme.primaryColor, 0.3)
                         border.color: Theme.primaryColor
                         iconSource: callScreen.svgIcon(callScreen.iconVideocam, Theme.primaryColor)
                         caption: "Camera"
@@ -749,7 +745,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 40
                 placeholderText: "sip:user@example.com"
-                placeholderTextColor: callScreen.tint(Theme.textSecondary, 0.5)
+                placeholderTextColor: Theme.tint(Theme.textSecondary, 0.5)
                 color: Theme.textPrimary
                 font.pixelSize: Theme.fontSizeMedium
                 leftPadding: Theme.spacingMedium

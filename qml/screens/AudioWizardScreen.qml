@@ -47,10 +47,6 @@ Item {
         wizardFinished()
     }
 
-    function tint(color, alpha) {
-        return Qt.rgba(color.r, color.g, color.b, alpha)
-    }
-
     Component.onCompleted: AudioController.refreshDevices()
 
     // The popup also closes on Escape without telling the wizard; hiding the
@@ -315,7 +311,7 @@ Item {
 
         radius: Theme.radiusSmall
         color: flatArea.pressed ? Theme.borderColor
-             : flatArea.containsMouse ? audioWizard.tint(hoverTint, hoverAlpha)
+             : flatArea.containsMouse ? Theme.tint(hoverTint, hoverAlpha)
              : "transparent"
 
         MouseArea {
@@ -553,7 +549,7 @@ Item {
                     Layout.preferredHeight: 52
                     Layout.topMargin: Theme.spacingLarge
                     radius: Theme.radiusMedium
-                    color: audioWizard.tint(Theme.accentColor, 0.08)
+                    color: Theme.tint(Theme.accentColor, 0.08)
                     border.width: 1
                     border.color: Theme.accentColor
 

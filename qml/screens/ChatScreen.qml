@@ -171,7 +171,7 @@ Item {
                     width: ListView.view.width
                     height: 68
                     color: rowArea.pressed ? Theme.borderColor
-                         : rowArea.containsMouse ? chatScreen.tint(Theme.primaryColor, 0.04) : "transparent"
+                         : rowArea.containsMouse ? Theme.tint(Theme.primaryColor, 0.04) : "transparent"
 
                     Behavior on color {
                         ColorAnimation { duration: 100 }
@@ -336,7 +336,7 @@ Item {
                         Layout.preferredHeight: 36
                         radius: 18
                         color: backArea.pressed ? Theme.borderColor
-                             : backArea.containsMouse ? chatScreen.tint(Theme.textSecondary, 0.1) : "transparent"
+                             : backArea.containsMouse ? Theme.tint(Theme.textSecondary, 0.1) : "transparent"
 
                         Text {
                             anchors.centerIn: parent
@@ -521,7 +521,7 @@ Item {
                             rightPadding: 0
                             background: null
                             placeholderText: "Type a message..."
-                            placeholderTextColor: chatScreen.tint(Theme.textSecondary, 0.5)
+                            placeholderTextColor: Theme.tint(Theme.textSecondary, 0.5)
                             color: Theme.textPrimary
                             font.pixelSize: Theme.fontSizeMedium
 
@@ -572,10 +572,6 @@ Item {
         }
     }
 
-    function tint(colour, alpha) {
-        return Qt.rgba(colour.r, colour.g, colour.b, alpha)
-    }
-
     Dialog {
         id: newChatDialog
         objectName: "newChatDialog"
@@ -608,7 +604,7 @@ Item {
             objectName: "newChatUri"
             implicitHeight: 44
             placeholderText: "SIP URI or extension (e.g. 1001)"
-            placeholderTextColor: chatScreen.tint(Theme.textSecondary, 0.5)
+            placeholderTextColor: Theme.tint(Theme.textSecondary, 0.5)
             color: Theme.textPrimary
             font.pixelSize: Theme.fontSizeMedium
             leftPadding: Theme.spacingMedium
