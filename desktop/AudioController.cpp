@@ -1,5 +1,6 @@
 #include "AudioController.h"
 
+#include "PjsuaText.h"
 #include "SipEngine.h"
 
 #include <QDebug>
@@ -24,9 +25,7 @@ constexpr int kSoundDeviceSlot = 0;
 
 QString pjError(pj_status_t status)
 {
-    char buffer[PJ_ERR_MSG_SIZE];
-    const pj_str_t text = pj_strerror(status, buffer, sizeof(buffer));
-    return QString::fromUtf8(text.ptr, static_cast<int>(text.slen));
+    return QString::fromStdString(orbivoice::errorText(status));
 }
 
 orbivoice::SipEngine& engine()

@@ -114,12 +114,9 @@ void CallController::setState(int state)
 
 QString CallController::completeTarget(const QString& uri) const
 {
-    if (uri.startsWith(QLatin1String("sip:")) || uri.startsWith(QLatin1String("sips:")))
-        return uri;
     const orbivoice::SipAccount* account = sipController_ ? sipController_->account() : nullptr;
-    if (account && !uri.contains(QLatin1Char('@')))
-        return QStringLiteral("sip:") + uri + QLatin1Char('@') + QString::fromStdString(account->config().server);
-    return QStringLiteral("sip:") + uri;
+    const std::string server = account ? account->config().server : std::string();
+    return QString::fromStdString(orbivoice::completeTarget(uri.toStdString(), server));
 }
 
 void CallController::makeCall(const QString& uri)

@@ -17,11 +17,6 @@ const QString kSent = QStringLiteral("sent");
 const QString kFailed = QStringLiteral("failed");
 const QString kDelivered = QStringLiteral("delivered");
 
-bool hasSipScheme(const QString& text)
-{
-    return text.startsWith(QLatin1String("sip:")) || text.startsWith(QLatin1String("sips:"));
-}
-
 struct Conversation {
     QString uri;
     QString lastMessage;
@@ -84,11 +79,7 @@ QString MessageController::conversationKey(const QString& uri, const QString& se
 
 QString MessageController::requestTarget(const QString& destUri, const QString& server)
 {
-    if (hasSipScheme(destUri))
-        return destUri;
-    if (destUri.contains(QLatin1Char('@')) || server.isEmpty())
-        return QStringLiteral("sip:") + destUri;
-    return QStringLiteral("sip:") + destUri + QLatin1Char('@') + server;
+    return QString::fromStdString(orbivoice::completeTarget(destUri.toStdString(), server.toStdString()));
 }
 
 QString MessageController::normalizeRemoteUri(const QString& uri) const

@@ -88,4 +88,13 @@ bool resolveAccountConfig(const AccountConfig& in, ResolvedAccountConfig& out, s
     return true;
 }
 
+std::string completeTarget(const std::string& target, const std::string& server)
+{
+    if (target.rfind("sip:", 0) == 0 || target.rfind("sips:", 0) == 0)
+        return target;
+    if (target.find('@') != std::string::npos || server.empty())
+        return "sip:" + target;
+    return "sip:" + target + "@" + server;
+}
+
 } // namespace orbivoice

@@ -63,4 +63,10 @@ std::string escapeColons(const std::string& value);
 // The text as the body of a SIP quoted string: '"' and '\' become quoted pairs.
 std::string escapeQuotedString(const std::string& value);
 
+// What the user typed as a SIP request target: a sip: or sips: URI stays as
+// it is; a bare name or number ("1001") is completed at the account's server;
+// anything else ("1001@elsewhere", or no server known) gets "sip:" in front.
+// "sip:1001" alone would name a host called 1001.
+std::string completeTarget(const std::string& target, const std::string& server);
+
 } // namespace orbivoice

@@ -1,5 +1,6 @@
 #include "SipCall.h"
 
+#include "AccountConfig.h"
 #include "AccountRegistry.h"
 #include "CallRegistry.h"
 #include "Logger.h"
@@ -18,11 +19,6 @@ const char* const kTag = "SipCall";
 Logger& log() { return Logger::instance(); }
 
 const char* yesNo(bool value) { return value ? "yes" : "no"; }
-
-bool startsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
 
 } // namespace
 
@@ -259,20 +255,16 @@ void SipCall::setMute(bool mute)
 void SipCall::transfer(const std::string& destination)
 {
     const int id = callId_.load();
-    std::string target = destination;
-    if (!startsWith(target, "sip:") && !startsWith(target, "sips:")) {
-        // A bare extension is completed at the call's account server, as
-        // dialling does; "sip:1234" alone would name a host called 1234.
-        std::string server;
-        pjsua_call_info info;
-        if (target.find('@') == std::string::npos && pjsua_call_get_info(id, &info) == PJ_SUCCESS) {
-            if (std::shared_ptr<AccountShared> account = accountRegistry::find(info.acc_id)) {
-                std::lock_guard<std::recursive_mutex> lock(account->mutex);
-                server = account->server;
-            }
+    // A bare extension is completed at the call's account server, as dialling does.
+    std::string server;
+    pjsua_call_info info;
+    if (destination.find('@') == std::string::npos && pjsua_call_get_info(id, &info) == PJ_SUCCESS) {
+        if (std::shared_ptr<AccountShared> account = accountRegistry::find(info.acc_id)) {
+            std::lock_guard<std::recursive_mutex> lock(account->mutex);
+            server = account->server;
         }
-        target = "sip:" + target + (server.empty() ? "" : "@" + server);
     }
+    const std::string target = completeTarget(destination, server);
 
     pj_str_t text = toPj(target);
     if (pjsua_call_xfer(id, &text, nullptr) != PJ_SUCCESS) {
