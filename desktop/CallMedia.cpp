@@ -64,16 +64,13 @@ bool srtpActive(int callId, int mediaIndex)
     pjmedia_transport_info transport;
     pjmedia_transport_info_init(&transport);
     pjsua_call_get_med_transport_info(callId, static_cast<unsigned>(mediaIndex), &transport);
-    for (unsigned i = 0; i < transport.specific_info_cnt; ++i) {
-        const pjmedia_transport_specific_info& specific = transport.spc_info[i];
-        if (specific.type == PJMEDIA_TRANSPORT_TYPE_SRTP) {
-            // The SRTP record (pjmedia_srtp_info) begins with its active flag.
-            pj_bool_t active = PJ_FALSE;
-            std::memcpy(&active, specific.buffer, sizeof(active));
-            return active != PJ_FALSE;
-        }
-    }
-    return false;
+    const void* srtp = pjmedia_transport_info_get_spc_info(&transport, PJMEDIA_TRANSPORT_TYPE_SRTP);
+    if (!srtp)
+        return false;
+    // The SRTP record (pjmedia_srtp_info) begins with its active flag.
+    pj_bool_t active = PJ_FALSE;
+    std::memcpy(&active, srtp, sizeof(active));
+    return active != PJ_FALSE;
 }
 
 bool signalLevels(int slot, unsigned& tx, unsigned& rx)
