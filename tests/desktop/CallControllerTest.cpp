@@ -335,6 +335,7 @@ void CallControllerTest::outgoingCallRingsConnectsAndEnds()
     PjsuaPeer::Options ringing;
     ringing.autoAnswer = 180;
     PjsuaPeer peer(ringing);
+    QVERIFY2(peer.ready(), peer.output().c_str());
     Rig rig;
     QVERIFY(rig.registered());
     Timeline timeline(rig.calls);
@@ -474,6 +475,7 @@ void CallControllerTest::secondCallWhileBusyGets486()
     PjsuaPeer::Options quiet;
     quiet.autoAnswer = 0;
     PjsuaPeer second(quiet);
+    QVERIFY2(second.ready(), second.output().c_str());
     second.call(ownUri());
     QTRY_VERIFY_WITH_TIMEOUT(peerSaid(second, "reason=486"), kCallTimeoutMs);
     QVERIFY(testsupport::drainQueuedTasks());
@@ -529,6 +531,7 @@ void CallControllerTest::holdRefusedWhileRinging()
     PjsuaPeer::Options ringing;
     ringing.autoAnswer = 180;
     PjsuaPeer peer(ringing);
+    QVERIFY2(peer.ready(), peer.output().c_str());
     Rig rig;
     QVERIFY(rig.registered());
     rig.calls.makeCall(QString::fromStdString(peer.uri("bob")));
@@ -583,6 +586,7 @@ void CallControllerTest::dtmfAndBlindTransferReachThePeer()
 {
     PjsuaPeer peer;
     PjsuaPeer target;
+    QVERIFY2(target.ready(), target.output().c_str());
     Rig rig;
     QVERIFY(confirmedCall(rig, peer));
 

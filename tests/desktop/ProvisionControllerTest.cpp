@@ -435,6 +435,7 @@ void ProvisionControllerTest::destroyedWhileARequestRuns()
 void ProvisionControllerTest::provisionedAccountRegisters()
 {
     SippPeer registrar("register_digest.xml", { { "user", "alice" }, { "password", "from server" } });
+    QVERIFY2(registrar.ready(), registrar.output().c_str());
     HttpsTestServer server;
     QVERIFY2(server.listen(), qPrintable(server.errorString()));
     server.respondXml("/provision/",

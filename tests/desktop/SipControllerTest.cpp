@@ -146,6 +146,7 @@ void SipControllerTest::init()
 
 void SipControllerTest::registerSaved(SipController& controller, const SippPeer& registrar)
 {
+    QVERIFY2(registrar.ready(), registrar.output().c_str());
     controller.submitAccount(accountAt(registrar, "alice"));
     QTRY_VERIFY_WITH_TIMEOUT(controller.isRegistered(), kRegistrationTimeoutMs);
     QCOMPARE(controller.savedUsername(), QStringLiteral("alice"));
@@ -293,6 +294,7 @@ void SipControllerTest::refusedCreationIsAFailure()
 void SipControllerTest::formFieldsAreTakenAsGiven()
 {
     auto registrar = registrarAnswering(200);
+    QVERIFY2(registrar->ready(), registrar->output().c_str());
     const QString server = QString::fromStdString(registrar->hostPort());
     SipController controller;
     // The shortest form: no proxy, no authentication user, expiry 300, no SRTP policy.
@@ -324,6 +326,7 @@ void SipControllerTest::provisionedAccountKeepsItsOwnFlags()
     QFETCH(bool, editing);
     auto saved = registrarAnswering(200);
     auto provisioning = registrarAnswering(200);
+    QVERIFY2(provisioning->ready(), provisioning->output().c_str());
     SipController controller;
     registerSaved(controller, *saved);
     if (editing)
@@ -367,6 +370,7 @@ void SipControllerTest::pendingEditFollowsTheRegistrationResult()
     // A negative code comes from no SIP peer: the edit goes to a silent one
     // and the result is handed in as the engine would.
     auto edited = code < 0 ? std::make_unique<SippPeer>("register_silent.xml") : registrarAnswering(code);
+    QVERIFY2(edited->ready(), edited->output().c_str());
     const QString editedServer = QString::fromStdString(edited->hostPort());
     SipController controller;
     registerSaved(controller, *saved);
