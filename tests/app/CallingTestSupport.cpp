@@ -1,5 +1,6 @@
 #include "CallingTestSupport.h"
 
+#include "PjsuaProbe.h"
 #include "SavedAccount.h"
 #include "SettingsController.h"
 #include "SipController.h"
@@ -16,7 +17,6 @@
 
 #include <pjsua-lib/pjsua.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -51,23 +51,9 @@ bool startRegistered(AppHarness& harness, const SippPeer& pbx)
         && harness.waitFor("screenStack", "currentIndex", 0);
 }
 
-int engineUdpPort()
-{
-    pjsua_transport_id ids[8];
-    unsigned count = 8;
-    if (pjsua_enum_transports(ids, &count) != PJ_SUCCESS)
-        return -1;
-    for (unsigned i = 0; i < count; ++i) {
-        pjsua_transport_info info;
-        if (pjsua_transport_get_info(ids[i], &info) == PJ_SUCCESS && info.type == PJSIP_TRANSPORT_UDP)
-            return pj_sockaddr_get_port(&info.local_addr);
-    }
-    return -1;
-}
-
 std::string ownUri()
 {
-    return "sip:alice@127.0.0.1:" + std::to_string(engineUdpPort());
+    return "sip:alice@127.0.0.1:" + std::to_string(testsupport::engineUdpPort());
 }
 
 bool waitForOutput(const std::function<std::string()>& output, const std::string& needle, int timeoutMs)
@@ -83,11 +69,7 @@ bool microphoneReachesCall(int callId)
     for (unsigned i = 0; i < call.media_cnt; ++i) {
         if (call.media[i].type != PJMEDIA_TYPE_AUDIO || call.media[i].status != PJSUA_CALL_MEDIA_ACTIVE)
             continue;
-        pjsua_conf_port_info microphone;
-        if (pjsua_conf_get_port_info(0, &microphone) != PJ_SUCCESS)
-            return false;
-        const int slot = call.media[i].stream.aud.conf_slot;
-        return std::count(microphone.listeners, microphone.listeners + microphone.listener_cnt, slot) > 0;
+        return testsupport::bridgeConnects(0, call.media[i].stream.aud.conf_slot);
     }
     return false;
 }

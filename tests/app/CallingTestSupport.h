@@ -40,8 +40,7 @@ std::unique_ptr<testsupport::SippPeer> startPbx(const std::string& scenario,
 // registered and shows the dial screen.
 bool startRegistered(testsupport::AppHarness& harness, const testsupport::SippPeer& pbx);
 
-// The engine's UDP SIP port, and the address at which peers reach the account.
-int engineUdpPort();
+// The address at which peers reach the account.
 std::string ownUri();
 
 // Whether the peer's output holds `needle`, waiting for it while the window runs.

@@ -7,6 +7,7 @@
 #include "App.h"
 #include "AudioController.h"
 #include "CallController.h"
+#include "PjsuaProbe.h"
 #include "ProcessEntry.h"
 #include "QmlModule.h"
 #include "QtTestSupport.h"
@@ -19,29 +20,12 @@
 #include <QQuickWindow>
 #include <QtTest>
 
-#include <pjsua-lib/pjsua.h>
-
 #include <functional>
 
 using testsupport::QtMessageCapture;
 using testsupport::SippPeer;
 
 namespace {
-
-// "127.0.0.1:<port>" of the engine's UDP transport.
-std::string engineUdp()
-{
-    pjsua_transport_id ids[8];
-    unsigned count = 8;
-    if (pjsua_enum_transports(ids, &count) != PJ_SUCCESS)
-        return {};
-    for (unsigned i = 0; i < count; ++i) {
-        pjsua_transport_info info;
-        if (pjsua_transport_get_info(ids[i], &info) == PJ_SUCCESS && info.type == PJSIP_TRANSPORT_UDP)
-            return "127.0.0.1:" + std::to_string(pj_sockaddr_get_port(&info.local_addr));
-    }
-    return {};
-}
 
 QQuickItem* windowItem(const QString& objectName)
 {
@@ -144,7 +128,7 @@ void ExitOrderTest::quitWhileAnIncomingCallRings()
         // The stack refuses the call when it stops: 603, as for any call not answered.
         caller = std::make_unique<SippPeer>("invite_ring_refused.xml", std::map<std::string, std::string> { { "status", "603" } },
                                             SippPeer::Transport::Udp, 1, 60,
-                                            std::vector<std::string> { engineUdp() });
+                                            std::vector<std::string> { testsupport::engineUdpAddress() });
         QVERIFY2(caller->ready(), caller->output().c_str());
         QTRY_COMPARE_WITH_TIMEOUT(app.callController()->callState(), QStringLiteral("incoming"), 15000);
         QVERIFY(log.contains("[CallController] Ringtone started (incoming)"));

@@ -11,6 +11,7 @@
 #include "CallController.h"
 #include "CallingTestSupport.h"
 #include "PjsuaPeer.h"
+#include "PjsuaProbe.h"
 #include "SippPeer.h"
 
 #include <pjsua-lib/pjsua.h>
@@ -85,7 +86,7 @@ void RemoteTextEndToEndTest::tagsFromPeersAreShownAndNeverFetched()
     // ringing overlay and in the recent calls.
     SippPeer caller("invite_named_refused.xml",
                     { { "display", nameTag.toStdString() }, { "from", pbx->hostPort() }, { "status", "603" } },
-                    SippPeer::Transport::Udp, 1, 60, { "127.0.0.1:" + std::to_string(calling::engineUdpPort()) });
+                    SippPeer::Transport::Udp, 1, 60, { testsupport::engineUdpAddress() });
     QVERIFY2(caller.ready(), caller.output().c_str());
     QVERIFY2(harness_->waitFor("activeCallScreen", "visible", true, kCallTimeoutMs), caller.output().c_str());
     // The notice of the refused call is gone from over the call's buttons.

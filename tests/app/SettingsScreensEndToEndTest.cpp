@@ -6,6 +6,7 @@
 
 #include "AppHarness.h"
 #include "AudioController.h"
+#include "PjsuaProbe.h"
 #include "SavedAccount.h"
 #include "SettingsController.h"
 #include "SipController.h"
@@ -20,26 +21,12 @@
 #include <memory>
 
 using testsupport::AppHarness;
+using testsupport::codecPriority;
 using testsupport::SippPeer;
 
 namespace {
 
 constexpr int kSettingsIndex = 4;
-
-// pjsua's priority of the first codec whose id starts with `prefix`; -1 if none.
-int codecPriority(const QByteArray& prefix)
-{
-    pjsua_codec_info codecs[64];
-    unsigned count = 64;
-    if (pjsua_enum_codecs(codecs, &count) != PJ_SUCCESS)
-        return -1;
-    for (unsigned i = 0; i < count; ++i) {
-        const QByteArray id(codecs[i].codec_id.ptr, static_cast<int>(codecs[i].codec_id.slen));
-        if (id.startsWith(prefix))
-            return codecs[i].priority;
-    }
-    return -1;
-}
 
 } // namespace
 

@@ -8,11 +8,11 @@
 #include "CallHistoryModel.h"
 #include "ContactController.h"
 #include "Database.h"
-#include "PjsuaText.h"
 #include "ProvisionController.h"
 #include "AudioController.h"
 #include "CallController.h"
 #include "MessageController.h"
+#include "PjsuaProbe.h"
 #include "ProcessEntry.h"
 #include "QtTestSupport.h"
 #include "SavedAccount.h"
@@ -39,36 +39,6 @@ using testsupport::QtMessageCapture;
 using testsupport::SippPeer;
 
 namespace {
-
-// pjsua's priority of the first audio codec whose id starts with `prefix`
-// ("opus/48000" finds "opus/48000/2"), or -1.
-int pjsuaPriority(const QString& prefix)
-{
-    pjsua_codec_info codecs[64];
-    unsigned count = 64;
-    if (pjsua_enum_codecs(codecs, &count) != PJ_SUCCESS)
-        return -1;
-    for (unsigned i = 0; i < count; ++i) {
-        if (QString::fromStdString(orbivoice::toString(codecs[i].codec_id)).startsWith(prefix))
-            return codecs[i].priority;
-    }
-    return -1;
-}
-
-// "127.0.0.1:<port>" of the engine's UDP transport.
-std::string engineUdp()
-{
-    pjsua_transport_id ids[8];
-    unsigned count = 8;
-    if (pjsua_enum_transports(ids, &count) != PJ_SUCCESS)
-        return {};
-    for (unsigned i = 0; i < count; ++i) {
-        pjsua_transport_info info;
-        if (pjsua_transport_get_info(ids[i], &info) == PJ_SUCCESS && info.type == PJSIP_TRANSPORT_UDP)
-            return "127.0.0.1:" + std::to_string(pj_sockaddr_get_port(&info.local_addr));
-    }
-    return {};
-}
 
 std::multiset<int> transportTypes()
 {
@@ -195,7 +165,7 @@ void AppTest::startsEverythingAndShutsDownTwice()
                                            { "opus/48000", 190 }, { "GSM/8000", 0 },    { "speex/8000", 0 },
                                            { "speex/16000", 0 },  { "speex/32000", 0 } };
     for (const auto& [codec, priority] : startup)
-        QVERIFY2(pjsuaPriority(codec) == priority, qPrintable(codec + " " + QString::number(pjsuaPriority(codec))));
+        QVERIFY2(testsupport::codecPriority(codec.toStdString()) == priority, qPrintable(codec + " " + QString::number(testsupport::codecPriority(codec.toStdString()))));
 
     // The render device is the engine's, and it is the Qt driver's.
     pjmedia_vid_dev_info renderer;
@@ -260,7 +230,7 @@ void AppTest::savedCodecSwitchesAreApplied()
     }
     App app;
     app.initialize();
-    QCOMPARE(pjsuaPriority(codec), priority);
+    QCOMPARE(testsupport::codecPriority(codec.toStdString()), priority);
     app.shutdown();
 }
 
@@ -357,7 +327,7 @@ void AppTest::incomingCallRingsAndItsEndReachesTheHistory()
             [&] { states << app.callController()->callState(); });
 
     // Rings, then the caller gives up.
-    SippPeer caller("invite_cancel.xml", {}, SippPeer::Transport::Udp, 1, 30, { engineUdp() });
+    SippPeer caller("invite_cancel.xml", {}, SippPeer::Transport::Udp, 1, 30, { testsupport::engineUdpAddress() });
     QVERIFY2(caller.ready(), caller.output().c_str());
     QVERIFY(ended.wait(15000));
     QVERIFY2(states.contains(QStringLiteral("incoming")), qPrintable(states.join(' ')));

@@ -1,5 +1,6 @@
 #include "AudioController.h"
 #include "AudioDeviceModel.h"
+#include "PjsuaProbe.h"
 #include "QtTestSupport.h"
 #include "SipEngine.h"
 
@@ -36,15 +37,6 @@ pjsua_conf_port_info portInfo(int slot)
     if (pjsua_conf_get_port_info(slot, &info) != PJ_SUCCESS)
         info.slot_id = PJSUA_INVALID_ID;
     return info;
-}
-
-bool transmitsTo(int source, int sink)
-{
-    const pjsua_conf_port_info info = portInfo(source);
-    for (unsigned i = 0; i < info.listener_cnt; ++i)
-        if (info.listeners[i] == sink)
-            return true;
-    return false;
 }
 
 bool slotInUse(int slot)
@@ -206,7 +198,7 @@ void AudioControllerTest::micTestFeedsTheBridgeAndReportsLevels()
     QVERIFY(log.contains("[W] [AudioController] Failed to open sound device for mic test"));
     const int slot = loggedSlot(log, "[AudioController] Mic test port created, slot=");
     QVERIFY(slot > 0);
-    QTRY_VERIFY(transmitsTo(0, slot));
+    QTRY_VERIFY(testsupport::bridgeConnects(0, slot));
 
     // Ticks every 50 ms whether or not the level changed.
     QVERIFY(levels.wait(2000));
@@ -242,7 +234,7 @@ void AudioControllerTest::speakerTestPlaysIntoSlotZero()
     QVERIFY(log.contains("[I] [AudioController] Starting speaker test (440Hz tone)"));
     const int slot = loggedSlot(log, "[AudioController] Tone playing on slot");
     QVERIFY(slot > 0);
-    QTRY_VERIFY(transmitsTo(slot, 0));
+    QTRY_VERIFY(testsupport::bridgeConnects(slot, 0));
     // The tone is under way on the bridge's clock.
     QTRY_VERIFY(portInfo(slot).slot_id == slot);
 

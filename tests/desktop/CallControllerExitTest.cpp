@@ -4,6 +4,7 @@
 #include "CallController.h"
 #include "Database.h"
 #include "PjsuaPeer.h"
+#include "PjsuaProbe.h"
 #include "QtTestSupport.h"
 #include "SipController.h"
 #include "SipEngine.h"
@@ -16,6 +17,7 @@
 
 #include <memory>
 
+using testsupport::engineUdpPort;
 using testsupport::IsolatedUserFolders;
 using testsupport::PjsuaPeer;
 using testsupport::SippPeer;
@@ -23,19 +25,6 @@ using testsupport::SippPeer;
 namespace {
 
 constexpr int kTimeoutMs = 15000;
-
-int engineUdpPort()
-{
-    pjsua_transport_id ids[8];
-    unsigned count = 8;
-    pjsua_enum_transports(ids, &count);
-    for (unsigned i = 0; i < count; ++i) {
-        pjsua_transport_info info;
-        if (pjsua_transport_get_info(ids[i], &info) == PJ_SUCCESS && info.type == PJSIP_TRANSPORT_UDP)
-            return pj_sockaddr_get_port(&info.local_addr);
-    }
-    return -1;
-}
 
 bool tonePlaying()
 {
@@ -54,9 +43,7 @@ bool tonePlaying()
 
 bool startEngine()
 {
-    pjsip_cfg()->tsx.t1 = 100;
-    pjsip_cfg()->tsx.t4 = 500;
-    pjsip_cfg()->tsx.td = 64 * 100;
+    testsupport::shortenSipTimers();
     orbivoice::SipEngine& engine = orbivoice::SipEngine::instance();
     return engine.initialize("Telvanta/1.1.4") && engine.createTransport(orbivoice::TransportUdp, 0);
 }

@@ -2,6 +2,7 @@
 #include "CallHistoryModel.h"
 #include "Database.h"
 #include "PjsuaPeer.h"
+#include "PjsuaProbe.h"
 #include "QtTestSupport.h"
 #include "SipCall.h"
 #include "SipController.h"
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <memory>
 
+using testsupport::bridgeConnects;
+using testsupport::engineUdpPort;
 using testsupport::IsolatedUserFolders;
 using testsupport::PjsuaPeer;
 using testsupport::QtMessageCapture;
@@ -26,19 +29,6 @@ using testsupport::TestStore;
 namespace {
 
 constexpr int kCallTimeoutMs = 15000;
-
-int engineUdpPort()
-{
-    pjsua_transport_id ids[8];
-    unsigned count = 8;
-    pjsua_enum_transports(ids, &count);
-    for (unsigned i = 0; i < count; ++i) {
-        pjsua_transport_info info;
-        if (pjsua_transport_get_info(ids[i], &info) == PJ_SUCCESS && info.type == PJSIP_TRANSPORT_UDP)
-            return pj_sockaddr_get_port(&info.local_addr);
-    }
-    return -1;
-}
 
 // The address that reaches this side's account.
 std::string ownUri()
@@ -62,15 +52,6 @@ bool toneInBridge()
             return true;
     }
     return false;
-}
-
-// Whether `source` feeds `sink` on the bridge.
-bool bridgeConnects(int source, int sink)
-{
-    pjsua_conf_port_info info;
-    if (pjsua_conf_get_port_info(source, &info) != PJ_SUCCESS)
-        return false;
-    return std::count(info.listeners, info.listeners + info.listener_cnt, sink) > 0;
 }
 
 // The store's call-history rows, oldest first, as
@@ -218,9 +199,7 @@ void CallControllerTest::initTestCase()
 {
     folders_ = new IsolatedUserFolders;
     testsupport::installQueuedMainThreadPoster();
-    pjsip_cfg()->tsx.t1 = 100;
-    pjsip_cfg()->tsx.t4 = 500;
-    pjsip_cfg()->tsx.td = 64 * 100;
+    testsupport::shortenSipTimers();
     QVERIFY(orbivoice::SipEngine::instance().initialize("Telvanta/1.1.4"));
     QVERIFY(orbivoice::SipEngine::instance().createTransport(orbivoice::TransportUdp, 0));
     QVERIFY(engineUdpPort() > 0);

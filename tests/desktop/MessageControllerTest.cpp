@@ -1,5 +1,6 @@
 #include "MessageController.h"
 #include "PjsuaPeer.h"
+#include "PjsuaProbe.h"
 #include "QtTestSupport.h"
 #include "SipAccountListener.h"
 #include "SipController.h"
@@ -9,10 +10,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <pjsua-lib/pjsua.h>
-
 #include <memory>
 
+using testsupport::engineUdpPort;
 using testsupport::IsolatedUserFolders;
 using testsupport::PjsuaPeer;
 using testsupport::QtMessageCapture;
@@ -21,19 +21,6 @@ using testsupport::SippPeer;
 namespace {
 
 constexpr int kTimeoutMs = 15000;
-
-int engineUdpPort()
-{
-    pjsua_transport_id ids[8];
-    unsigned count = 8;
-    pjsua_enum_transports(ids, &count);
-    for (unsigned i = 0; i < count; ++i) {
-        pjsua_transport_info info;
-        if (pjsua_transport_get_info(ids[i], &info) == PJ_SUCCESS && info.type == PJSIP_TRANSPORT_UDP)
-            return pj_sockaddr_get_port(&info.local_addr);
-    }
-    return -1;
-}
 
 // A server where nobody listens: the account exists (and may send) without a registrar.
 QString deadServer()
@@ -110,9 +97,7 @@ void MessageControllerTest::initTestCase()
 {
     folders_ = new IsolatedUserFolders;
     testsupport::installQueuedMainThreadPoster();
-    pjsip_cfg()->tsx.t1 = 100;
-    pjsip_cfg()->tsx.t4 = 500;
-    pjsip_cfg()->tsx.td = 64 * 100;
+    testsupport::shortenSipTimers();
     QVERIFY(orbivoice::SipEngine::instance().initialize("Telvanta/1.1.4"));
     QVERIFY(orbivoice::SipEngine::instance().createTransport(orbivoice::TransportUdp, 0));
 }

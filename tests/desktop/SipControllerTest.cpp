@@ -1,3 +1,4 @@
+#include "PjsuaProbe.h"
 #include "QtTestSupport.h"
 #include "SipAccount.h"
 #include "SipController.h"
@@ -7,8 +8,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
-
-#include <pjsua-lib/pjsua.h>
 
 #include <memory>
 
@@ -38,20 +37,6 @@ std::unique_ptr<SippPeer> registrarAnswering(int status, int registrations = 3)
     return std::make_unique<SippPeer>("register_status.xml",
                                       std::map<std::string, std::string> { { "status", std::to_string(status) } },
                                       SippPeer::Transport::Udp, registrations, 60);
-}
-
-int pjsuaPriority(const char* codecPrefix)
-{
-    pjsua_codec_info codecs[64];
-    unsigned count = 64;
-    if (pjsua_enum_codecs(codecs, &count) != PJ_SUCCESS)
-        return -1;
-    for (unsigned i = 0; i < count; ++i) {
-        const std::string id(codecs[i].codec_id.ptr, codecs[i].codec_id.slen);
-        if (id.rfind(codecPrefix, 0) == 0)
-            return codecs[i].priority;
-    }
-    return -1;
 }
 
 // What QML would have seen: the state at every notification, in order.
@@ -124,9 +109,7 @@ void SipControllerTest::initTestCase()
     folders_ = new IsolatedUserFolders;
     testsupport::installQueuedMainThreadPoster();
     // A silent registrar times out after td (64 * T1): 6.4 s instead of 32.
-    pjsip_cfg()->tsx.t1 = 100;
-    pjsip_cfg()->tsx.t4 = 500;
-    pjsip_cfg()->tsx.td = 64 * 100;
+    testsupport::shortenSipTimers();
     QVERIFY(orbivoice::SipEngine::instance().initialize("Telvanta/1.1.4"));
     QVERIFY(orbivoice::SipEngine::instance().createTransport(orbivoice::TransportUdp, 0));
 }
@@ -487,9 +470,9 @@ void SipControllerTest::codecSwitchesAreStoredAndApplied()
     QVERIFY(!controller.getCodecEnabled("PCMU/8000", false));
 
     controller.setCodecEnabled("PCMU/8000", false);
-    QCOMPARE(pjsuaPriority("PCMU/8000"), 0);
+    QCOMPARE(testsupport::codecPriority("PCMU/8000"), 0);
     controller.setCodecEnabled("opus/48000", true);
-    QCOMPARE(pjsuaPriority("opus/48000"), 128);
+    QCOMPARE(testsupport::codecPriority("opus/48000"), 128);
     controller.setCodecEnabled("H264/90000", false); // a video identifier is only stored
 
     // Stored at once, one group level per slash, read back as booleans.
@@ -504,7 +487,7 @@ void SipControllerTest::codecSwitchesAreStoredAndApplied()
     QVERIFY(!restarted.getCodecEnabled("H264/90000", true));
 
     controller.setCodecEnabled("PCMU/8000", true);
-    QCOMPARE(pjsuaPriority("PCMU/8000"), 128);
+    QCOMPARE(testsupport::codecPriority("PCMU/8000"), 128);
 }
 
 void SipControllerTest::eventsArePassedOn()

@@ -78,7 +78,7 @@ protected:
     bool microphoneReachesCall(int callId)
     {
         EXPECT_TRUE(bridgeCaughtUp(callId)) << "the bridge never applied the sentinel change";
-        return connected(0, audioSlot(callId));
+        return bridgeConnects(0, audioSlot(callId));
     }
 
     // The bridge applies connection changes on its clock, in the order they
@@ -90,9 +90,9 @@ protected:
         const pjsua_conf_port_id slot = audioSlot(callId);
         if (slot < 0 || pjsua_conf_disconnect(slot, 0) != PJ_SUCCESS)
             return false;
-        if (!pump.pollUntil([&] { return !connected(slot, 0); }, 5s))
+        if (!pump.pollUntil([&] { return !bridgeConnects(slot, 0); }, 5s))
             return false;
-        return pjsua_conf_connect(slot, 0) == PJ_SUCCESS && pump.pollUntil([&] { return connected(slot, 0); }, 5s);
+        return pjsua_conf_connect(slot, 0) == PJ_SUCCESS && pump.pollUntil([&] { return bridgeConnects(slot, 0); }, 5s);
     }
 
     static pjsua_conf_port_id audioSlot(int callId)
@@ -101,14 +101,6 @@ protected:
         if (pjsua_call_get_info(callId, &info) != PJ_SUCCESS || info.media_cnt == 0)
             return PJSUA_INVALID_ID;
         return info.media[0].stream.aud.conf_slot;
-    }
-
-    static bool connected(pjsua_conf_port_id source, pjsua_conf_port_id sink)
-    {
-        pjsua_conf_port_info port;
-        if (source < 0 || pjsua_conf_get_port_info(source, &port) != PJ_SUCCESS)
-            return false;
-        return std::find(port.listeners, port.listeners + port.listener_cnt, sink) != port.listeners + port.listener_cnt;
     }
 
     void expectAllOnPumpThread()

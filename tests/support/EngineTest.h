@@ -4,6 +4,7 @@
 #include "EngineHarness.h"
 #include "LogCapture.h"
 #include "PjsuaMapping.h"
+#include "PjsuaProbe.h"
 #include "SipEngine.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,7 @@ protected:
 
     void startEngine(const std::string& caFile)
     {
-        pjsip_cfg()->tsx.t1 = 100;
-        pjsip_cfg()->tsx.t4 = 500;
-        pjsip_cfg()->tsx.td = 64 * 100;
+        shortenSipTimers();
         orbivoice::SipEngine& engine = orbivoice::SipEngine::instance();
         engine.setTlsCaFile(caFile);
         ASSERT_TRUE(engine.initialize("Telvanta/1.1.4"));
@@ -58,17 +57,7 @@ protected:
     static int enginePort(orbivoice::Transport transport)
     {
         pjsip_transport_type_e wanted;
-        if (!orbivoice::toPjsipTransport(transport, wanted))
-            return -1;
-        pjsua_transport_id ids[8];
-        unsigned count = 8;
-        pjsua_enum_transports(ids, &count);
-        for (unsigned i = 0; i < count; ++i) {
-            pjsua_transport_info info;
-            if (pjsua_transport_get_info(ids[i], &info) == PJ_SUCCESS && info.type == wanted)
-                return pj_sockaddr_get_port(&info.local_addr);
-        }
-        return -1;
+        return orbivoice::toPjsipTransport(transport, wanted) ? transportPort(wanted) : -1;
     }
 
     EventPump pump;
