@@ -9,6 +9,7 @@
 #include "ColourBars.h"
 #include "PjsuaPeer.h"
 #include "SippPeer.h"
+#include "ThemeScreenshots.h"
 
 #include <pjsua-lib/pjsua.h>
 
@@ -80,7 +81,7 @@ void CallingEndToEndTest::dialledByKeysThenCalledBackFromRecents()
     QVERIFY(calling::startRegistered(*harness_, *pbx));
 
     QVERIFY(dialKeys("1001"));
-    QVERIFY(calling::saveScreenshots(*harness_, "dial"));
+    QVERIFY(testsupport::saveScreenshotsInBothThemes(*harness_, "dial"));
     QVERIFY(harness_->click("dialButton"));
     QVERIFY(overlayShown(true));
     QVERIFY2(harness_->waitFor(harness_->app().callController(), "callState", "confirmed", kCallTimeoutMs),
@@ -95,7 +96,7 @@ void CallingEndToEndTest::dialledByKeysThenCalledBackFromRecents()
     QVERIFY(waitUntil([&] { return harness_->app().callController()->callDuration() >= 1; }));
     const int seconds = harness_->app().callController()->callDuration();
     QCOMPARE(shownText(*harness_, "callDuration"), QStringLiteral("0:%1").arg(seconds, 2, 10, QLatin1Char('0')));
-    QVERIFY(calling::saveScreenshots(*harness_, "call-connected"));
+    QVERIFY(testsupport::saveScreenshotsInBothThemes(*harness_, "call-connected", testsupport::ScreenRest::BestEffort));
 
     QVERIFY(harness_->click("hangupButton"));
     QVERIFY(overlayShown(false));
@@ -119,7 +120,7 @@ void CallingEndToEndTest::dialledByKeysThenCalledBackFromRecents()
     QVERIFY(harness_->click("hangupButton"));
     QVERIFY(overlayShown(false));
     QVERIFY(waitUntil([&] { return shownItem(*harness_, "recentsRow_1") != nullptr; }));
-    QVERIFY(calling::saveScreenshots(*harness_, "recents"));
+    QVERIFY(testsupport::saveScreenshotsInBothThemes(*harness_, "recents"));
 
     // Two INVITEs to the same number reached the PBX, each ended by a BYE.
     const std::string wire = pbx->messages();
@@ -164,7 +165,7 @@ void CallingEndToEndTest::incomingCallAnsweredMutedHeldAndEndedByThePeer()
     QVERIFY(shownItem(*harness_, "answerButton"));
     QVERIFY(shownItem(*harness_, "declineButton"));
     QVERIFY(!shownItem(*harness_, "hangupButton"));
-    QVERIFY(calling::saveScreenshots(*harness_, "call-incoming"));
+    QVERIFY(testsupport::saveScreenshotsInBothThemes(*harness_, "call-incoming", testsupport::ScreenRest::BestEffort));
 
     QVERIFY(harness_->click("answerButton"));
     QVERIFY(harness_->waitFor(harness_->app().callController(), "callState", "confirmed", kCallTimeoutMs));
@@ -241,7 +242,7 @@ void CallingEndToEndTest::videoCallShowsTheColourBars()
         return failures.isEmpty();
     });
     QVERIFY2(bars, qPrintable(failures + "\n" + QString::fromStdString(peer.output())));
-    QVERIFY(calling::saveScreenshots(*harness_, "video-call"));
+    QVERIFY(testsupport::saveScreenshotsInBothThemes(*harness_, "video-call", testsupport::ScreenRest::BestEffort));
 
     QVERIFY(harness_->click("hangupButton"));
     QVERIFY(overlayShown(false));

@@ -2,13 +2,11 @@
 
 #include "PjsuaProbe.h"
 #include "SavedAccount.h"
-#include "SettingsController.h"
 #include "SipController.h"
 #include "VideoRenderer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QQuickItem>
@@ -210,45 +208,6 @@ HttpProbe::HttpProbe()
 QString HttpProbe::url(const QString& path) const
 {
     return QStringLiteral("http://127.0.0.1:%1/%2").arg(server_.serverPort()).arg(path);
-}
-
-QImage settledGrab(AppHarness& harness, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    QImage last = harness.grab();
-    while (!deadline.hasExpired()) {
-        // One animation step or more between the two pictures.
-        const QDeadlineTimer step(100);
-        while (!step.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QImage next = harness.grab();
-        if (next == last)
-            return next;
-        last = std::move(next);
-    }
-    return last;
-}
-
-bool saveScreenshots(AppHarness& harness, const QString& screen)
-{
-    const QString folder = qEnvironmentVariable("TELVANTA_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return true;
-    QDir().mkpath(folder);
-    // No pointer left over a control: a hovered look is no part of the screen.
-    QTest::mouseMove(harness.window(), QPoint(-10, -10));
-    SettingsController* settings = harness.app().settingsController();
-    bool saved = true;
-    for (const bool dark : { false, true }) {
-        settings->setDarkMode(dark);
-        const QString path = QDir(folder).filePath(screen + (dark ? "-dark.png" : "-light.png"));
-        if (!settledGrab(harness).save(path)) {
-            qWarning("could not save %s", qPrintable(path));
-            saved = false;
-        }
-    }
-    settings->setDarkMode(false);
-    return saved;
 }
 
 } // namespace calling

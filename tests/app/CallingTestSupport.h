@@ -5,13 +5,12 @@
 // address (the App runs in the test's process), waiting on a peer's log while
 // the window keeps running, the colour-bar video peer, a local HTTP listener
 // that notices any fetch, the check that a text is laid out as the characters
-// it holds, and the screenshots in both themes.
+// it holds.
 
 #include "AppHarness.h"
 #include "PeerProcess.h"
 #include "SippPeer.h"
 
-#include <QImage>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -102,15 +101,5 @@ private:
     int connections_ = 0;
     QStringList paths_;
 };
-
-// The window once its animations have run out (two grabs in a row alike), or
-// as it is after `timeoutMs` where something keeps moving (a pulse, a meter).
-QImage settledGrab(testsupport::AppHarness& harness, int timeoutMs = 2000);
-
-// When TELVANTA_SCREENSHOT_DIR is set, saves the window as
-// "<screen>-light.png" and "<screen>-dark.png" there, the theme switched
-// through SettingsController.darkMode and back to light. True when nothing
-// was asked or both were saved.
-bool saveScreenshots(testsupport::AppHarness& harness, const QString& screen);
 
 } // namespace calling

@@ -8,6 +8,7 @@
 #include "CallingTestSupport.h"
 #include "SipController.h"
 #include "SippPeer.h"
+#include "ThemeScreenshots.h"
 
 #include <QScopeGuard>
 #include <QtTest>
@@ -106,7 +107,7 @@ void ContactsEndToEndTest::addedContactsAreListedAfterARestart()
         QQuickItem* star = row ? row->findChild<QQuickItem*>("favoriteStar") : nullptr;
         return star && star->isVisible();
     }));
-    QVERIFY(calling::saveScreenshots(*harness_, "contacts"));
+    QVERIFY(testsupport::saveScreenshotsInBothThemes(*harness_, "contacts"));
 
     // "Call" in a contact's options calls its SIP URI.
     QVERIFY(harness_->click(rowOf("Ada Lovelace")->findChild<QQuickItem*>("contactRowArea")));

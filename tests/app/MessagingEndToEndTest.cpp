@@ -8,6 +8,7 @@
 #include "MessageController.h"
 #include "PjsuaPeer.h"
 #include "SippPeer.h"
+#include "ThemeScreenshots.h"
 
 #include <QScopeGuard>
 #include <QtTest>
@@ -90,7 +91,7 @@ void MessagingEndToEndTest::chatRoundTripWithAPeer()
     }));
     QVERIFY(waitUntil([&] { return shownText(*harness_, "unreadBadgeText") == QLatin1String("1"); }));
     QCOMPARE(shownText(*harness_, "lastMessage"), QStringLiteral("Hi, got it"));
-    QVERIFY(calling::saveScreenshots(*harness_, "chat-list"));
+    QVERIFY(testsupport::saveScreenshotsInBothThemes(*harness_, "chat-list"));
 
     // Opening the conversation reads it: both messages, no badge left.
     QVERIFY(harness_->click("conversationRow"));
@@ -102,7 +103,7 @@ void MessagingEndToEndTest::chatRoundTripWithAPeer()
         std::sort(bodies.begin(), bodies.end());
         return bodies == conversation;
     }));
-    QVERIFY(calling::saveScreenshots(*harness_, "chat-conversation"));
+    QVERIFY(testsupport::saveScreenshotsInBothThemes(*harness_, "chat-conversation"));
 }
 
 QTEST_MAIN(MessagingEndToEndTest)

@@ -14,6 +14,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QString>
+#include <QTest>
 #include <QtGlobal>
 
 namespace testsupport {
@@ -37,21 +38,33 @@ inline bool waitForQuietWindow(QQuickWindow* window, int quietMs = 300, int time
     return false;
 }
 
+// Whether a screen must come to rest before it is taken. A call's screens
+// never do (the status pulses, a meter moves): they are taken as they are
+// once the time is up.
+enum class ScreenRest { Required, BestEffort };
+
 // Saves the window as it shows now, in both themes, if pictures are wanted;
-// the theme is put back afterwards. False when a picture could not be saved.
-inline bool saveScreenshotsInBothThemes(AppHarness& harness, const QString& screen)
+// the theme is put back afterwards. False when a picture could not be saved,
+// or, where rest is required, when the window did not come to rest.
+inline bool saveScreenshotsInBothThemes(AppHarness& harness, const QString& screen,
+                                        ScreenRest rest = ScreenRest::Required)
 {
     const QString dir = qEnvironmentVariable("TELVANTA_SCREENSHOT_DIR");
     if (dir.isEmpty())
         return true;
     if (!QDir().mkpath(dir))
         return false;
+    const bool restRequired = rest == ScreenRest::Required;
+    // A moving screen is taken after the time a theme's colour animations take.
+    const int timeoutMs = restRequired ? 8000 : 2000;
+    // No pointer left over a control: a hovered look is no part of the screen.
+    QTest::mouseMove(harness.window(), QPoint(-10, -10));
     SettingsController* settings = harness.app().settingsController();
     const bool wasDark = settings->darkMode();
     bool saved = true;
     for (const bool dark : { false, true }) {
         settings->setDarkMode(dark);
-        if (!waitForQuietWindow(harness.window())) {
+        if (!waitForQuietWindow(harness.window(), 300, timeoutMs) && restRequired) {
             qWarning("screenshot %s: the window did not come to rest", qPrintable(screen));
             saved = false;
             continue;
@@ -63,7 +76,8 @@ inline bool saveScreenshotsInBothThemes(AppHarness& harness, const QString& scre
         }
     }
     settings->setDarkMode(wasDark);
-    return saved && waitForQuietWindow(harness.window());
+    const bool rested = waitForQuietWindow(harness.window(), 300, timeoutMs);
+    return saved && (rested || !restRequired);
 }
 
 } // namespace testsupport
