@@ -10,6 +10,7 @@
 #include "PjsuaPeer.h"
 #include "SippPeer.h"
 #include "ThemeScreenshots.h"
+#include "VideoPeer.h"
 
 #include <pjsua-lib/pjsua.h>
 
@@ -212,7 +213,7 @@ void CallingEndToEndTest::videoCallShowsTheColourBars()
 {
     const auto pbx = calling::startPbx("pbx_answer.xml");
     QVERIFY2(pbx->ready(), pbx->output().c_str());
-    calling::VideoPeer peer;
+    testsupport::VideoPeer peer("640x480");
     QVERIFY2(peer.ready(), peer.output().c_str());
     const auto stopApp = qScopeGuard([this] { harness_->stop(); });
     QVERIFY(calling::startRegistered(*harness_, *pbx));

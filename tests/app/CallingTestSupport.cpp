@@ -15,11 +15,9 @@
 
 #include <pjsua-lib/pjsua.h>
 
-#include <chrono>
 #include <cmath>
 
 using testsupport::AppHarness;
-using testsupport::PeerProcess;
 using testsupport::SippPeer;
 
 namespace calling {
@@ -147,28 +145,6 @@ QString plainTextProblem(QObject* text)
     if (std::abs(laidOut - characters) > 3)
         return QStringLiteral("\"%1\" is laid out %2 wide, its characters take %3").arg(shown).arg(laidOut).arg(characters);
     return QString();
-}
-
-VideoPeer::VideoPeer()
-{
-    // A port taken by a parallel test meanwhile makes the peer exit at once;
-    // it is started again on other ports.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        port_ = testsupport::freeLocalPort();
-        const int rtpPort = testsupport::freeLocalPort();
-        process_ = std::make_unique<PeerProcess>(
-            std::vector<std::string> { TELVANTA_VIDEO_PEER, std::to_string(port_), std::to_string(rtpPort), "640x480" },
-            testsupport::makeTempDir("telvanta-video-peer") + "/peer.log");
-        ready_ = process_->waitUntilListening({ { port_, false } }, std::chrono::seconds(10))
-            && process_->waitForOutput("READY", std::chrono::seconds(10));
-        if (ready_ || !testsupport::lostPortRace(process_->output()))
-            return;
-    }
-}
-
-std::string VideoPeer::uri() const
-{
-    return "sip:peer@127.0.0.1:" + std::to_string(port_);
 }
 
 QRect videoPicture(AppHarness& harness)

@@ -3,12 +3,11 @@
 // Pieces shared by the end-to-end tests of the calling and messaging screens:
 // the local PBX that the saved account registers with, the engine's own SIP
 // address (the App runs in the test's process), waiting on a peer's log while
-// the window keeps running, the colour-bar video peer, a local HTTP listener
+// the window keeps running, a local HTTP listener
 // that notices any fetch, the check that a text is laid out as the characters
 // it holds.
 
 #include "AppHarness.h"
-#include "PeerProcess.h"
 #include "SippPeer.h"
 
 #include <QObject>
@@ -66,21 +65,6 @@ QQuickItem* shownItemHolding(testsupport::AppHarness& harness, const QString& ob
 // the characters it holds (rich text would turn tags into images and
 // formatting); else what is wrong.
 QString plainTextProblem(QObject* text);
-
-// A small pjsua peer that answers calls with video and sends pjmedia's colour
-// bars (tests/video/VideoPeer.cpp), at 640 x 480.
-class VideoPeer {
-public:
-    VideoPeer();
-    bool ready() const { return ready_; }
-    std::string uri() const;
-    std::string output() const { return process_ ? process_->output() : std::string(); }
-
-private:
-    std::unique_ptr<testsupport::PeerProcess> process_;
-    int port_ = 0;
-    bool ready_ = false;
-};
 
 // Where the colour bars lie inside the window's video item: the renderer's
 // picture fitted into the item, as the item paints it.

@@ -6,12 +6,12 @@
 #include "AccountConfig.h"
 #include "CallInfo.h"
 #include "ColourBars.h"
-#include "PeerProcess.h"
 #include "QtRenderRegistration.h"
 #include "SipAccount.h"
 #include "SipCall.h"
 #include "SipEngine.h"
 #include "VideoItem.h"
+#include "VideoPeer.h"
 #include "VideoRenderer.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,6 @@
 
 using namespace std::chrono_literals;
 using namespace orbivoice;
-using testsupport::PeerProcess;
 
 namespace {
 
@@ -133,26 +132,11 @@ protected:
     }
 
     // A peer sending pictures of `size` ("640x360"), or of its codecs' size.
-    // It is up once it holds its SIP port and says so; it opens its media
-    // ports with the call. A port taken meanwhile by a parallel test makes it
-    // exit at once, and it is started again on other ports.
     void startPeer(const std::string& size = std::string())
     {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            peerPort_ = testsupport::freeLocalPort();
-            const int rtpPort = testsupport::freeLocalPort();
-            ASSERT_GT(peerPort_, 0);
-            peerUri_ = "sip:peer@127.0.0.1:" + std::to_string(peerPort_);
-            std::vector<std::string> argv { TELVANTA_VIDEO_PEER, std::to_string(peerPort_), std::to_string(rtpPort) };
-            if (!size.empty())
-                argv.push_back(size);
-            peer_ = std::make_unique<PeerProcess>(argv, testsupport::makeTempDir("telvanta-video-call") + "/peer.log");
-            if (peer_->waitUntilListening({ { peerPort_, false } }, 10s) && peer_->waitForOutput("READY", 10s))
-                return;
-            if (!testsupport::lostPortRace(peer_->output()))
-                break;
-        }
-        FAIL() << "the video peer did not come up:\n" << peer_->output();
+        peer_ = std::make_unique<testsupport::VideoPeer>(size);
+        ASSERT_GT(peer_->port(), 0);
+        ASSERT_TRUE(peer_->ready()) << "the video peer did not come up:\n" << peer_->output();
     }
 
     // Calls the peer and waits for `frames` frames; the picture then kept.
@@ -160,7 +144,7 @@ protected:
     {
         VideoRenderer::instance()->clear();
         frames_ = 0;
-        call = account.makeVideoCall(peerUri_);
+        call = account.makeVideoCall(peer_->uri());
         EXPECT_GE(call, 0);
         if (!waitFor([&] { return frames_.load() >= frames; }, 15s)) {
             ADD_FAILURE() << "frames: " << frames_.load();
@@ -230,7 +214,7 @@ protected:
     std::unique_ptr<SipAccount> videoAccount()
     {
         AccountConfig config;
-        config.server = "127.0.0.1:" + std::to_string(peerPort_);
+        config.server = "127.0.0.1:" + std::to_string(peer_->port());
         config.username = "alice";
         config.password = "secret";
         auto account = std::make_unique<SipAccount>();
@@ -244,9 +228,7 @@ protected:
         return !SipCall::getCallInfo(call, info) || info.state == CallStateDisconnected;
     }
 
-    std::unique_ptr<PeerProcess> peer_;
-    int peerPort_ = 0;
-    std::string peerUri_;
+    std::unique_ptr<testsupport::VideoPeer> peer_;
     std::atomic<int> frames_ { 0 };
     QMetaObject::Connection connection_;
 };
