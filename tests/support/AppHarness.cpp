@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "ProcessEntry.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -79,9 +80,14 @@ bool AppHarness::restart(const QUrl& mainUrl)
 
 bool AppHarness::launch(const QUrl& mainUrl)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("Telvanta"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Telvanta"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.1.4"));
+    // The application set up as main sets it up: names, icon, quitting and
+    // the renderer the pictures are drawn with.
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application) {
+        qWarning("AppHarness: the test's application is no QApplication");
+        return false;
+    }
+    ProcessEntry::configureApplication(*application);
 
     app_ = std::make_unique<App>();
     app_->initialize();
