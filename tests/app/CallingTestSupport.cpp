@@ -41,8 +41,13 @@ std::unique_ptr<SippPeer> startPbx(const std::string& scenario, const std::map<s
 
 bool startRegistered(AppHarness& harness, const SippPeer& pbx)
 {
-    if (!harness.start([&] { testsupport::saveAccount(pbx.hostPort()); }))
+    bool saved = false;
+    if (!harness.start([&] { saved = testsupport::saveAccount(pbx.hostPort()); }))
         return false;
+    if (!saved) {
+        qWarning("The account could not be saved before the start");
+        return false;
+    }
     return harness.waitFor(harness.app().sipController(), "registered", true, kCallTimeoutMs)
         && harness.waitFor("screenStack", "currentIndex", 0);
 }

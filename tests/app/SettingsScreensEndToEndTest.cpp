@@ -212,8 +212,11 @@ void SettingsScreensEndToEndTest::everyPageOpensAndGoesBack()
     // A registered account, so the list and the security page show one.
     SippPeer registrar("register_status.xml", { { "status", "200" } }, SippPeer::Transport::Udp, 1, 60);
     QVERIFY2(registrar.ready(), registrar.output().c_str());
-    QVERIFY(harness_->start(
-        [&] { testsupport::saveAccount(registrar.hostPort(), QStringLiteral("alice"), QStringLiteral("Alice")); }));
+    bool saved = false;
+    QVERIFY(harness_->start([&] {
+        saved = testsupport::saveAccount(registrar.hostPort(), QStringLiteral("alice"), QStringLiteral("Alice"));
+    }));
+    QVERIFY(saved);
     QVERIFY2(harness_->waitFor(harness_->app().sipController(), "registered", true, 15000),
              registrar.output().c_str());
     QVERIFY(openSettingsTab());

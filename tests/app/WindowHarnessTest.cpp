@@ -64,7 +64,9 @@ void WindowHarnessTest::savedAccountRegistersAndShowsTheTabs()
 {
     SippPeer registrar("register_status.xml", { { "status", "200" } }, SippPeer::Transport::Udp, 1, 30);
     QVERIFY2(registrar.ready(), registrar.output().c_str());
-    QVERIFY(harness_->start([&] { testsupport::saveAccount(registrar.hostPort()); }));
+    bool saved = false;
+    QVERIFY(harness_->start([&] { saved = testsupport::saveAccount(registrar.hostPort()); }));
+    QVERIFY(saved);
 
     QVERIFY(harness_->waitFor(harness_->app().sipController(), "registered", true, 15000));
     QVERIFY(harness_->waitFor("navBar", "visible", true));
