@@ -5,8 +5,6 @@
 #include "SipController.h"
 #include "VideoRenderer.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QQuickItem>
@@ -24,13 +22,7 @@ namespace calling {
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return QTest::qWaitFor(condition, timeoutMs);
 }
 
 std::unique_ptr<SippPeer> startPbx(const std::string& scenario, const std::map<std::string, std::string>& keys)

@@ -9,8 +9,6 @@
 #include "X11Probe.h"
 #include "XvfbSession.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,13 +32,6 @@ QProcessEnvironment programEnvironment()
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("DISPLAY"));
     return environment;
-}
-
-// Polls `condition` while the event loop runs, until it holds or time is up.
-template <typename Condition>
-bool waitUntil(Condition condition, int timeoutMs)
-{
-    return QTest::qWaitFor(condition, timeoutMs);
 }
 
 } // namespace
@@ -96,7 +87,7 @@ void RealWindowTest::windowRegistersAndClosingItEndsTheProgram()
     // Its window, on the screen, at the start-up size.
     X11Probe probe(display.display());
     XWindowId window = 0;
-    const bool shown = waitUntil(
+    const bool shown = QTest::qWaitFor(
         [&] {
             readOutput();
             window = probe.findTopLevel("Telvanta");
@@ -108,7 +99,7 @@ void RealWindowTest::windowRegistersAndClosingItEndsTheProgram()
     QCOMPARE(QSize(area.width, area.height), QSize(340, 640));
 
     // The saved account registers at the local registrar.
-    QVERIFY2(waitUntil([&] { return readOutput().contains("registration success, status=200"); }, kStartTimeoutMs),
+    QVERIFY2(QTest::qWaitFor([&] { return readOutput().contains("registration success, status=200"); }, kStartTimeoutMs),
              output.constData());
 
     // Without a tray a close ends the program: cleanly, unregistered.

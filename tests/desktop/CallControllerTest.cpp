@@ -150,10 +150,7 @@ struct Rig {
             qWarning("The registrar did not start:\n%s", registrar.output().c_str());
             return false;
         }
-        QDeadlineTimer deadline(kCallTimeoutMs);
-        while (!sip.isRegistered() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return sip.isRegistered();
+        return QTest::qWaitFor([this] { return sip.isRegistered(); }, kCallTimeoutMs);
     }
 
     SippPeer registrar;
@@ -229,11 +226,9 @@ bool CallControllerTest::confirmedCall(Rig& rig, PjsuaPeer& peer)
     if (!rig.registered())
         return false;
     rig.calls.makeCall(QString::fromStdString(peer.uri("bob")));
-    QDeadlineTimer deadline(kCallTimeoutMs);
-    while (rig.calls.callState() != QLatin1String("confirmed") && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     // The media-state event follows; take it too.
-    return rig.calls.callState() == QLatin1String("confirmed") && testsupport::drainQueuedTasks()
+    return QTest::qWaitFor([&] { return rig.calls.callState() == QLatin1String("confirmed"); }, kCallTimeoutMs)
+        && testsupport::drainQueuedTasks()
         && audioSlot(rig.calls.activeCallId()) >= 0;
 }
 
