@@ -63,7 +63,7 @@ Item {
 
         function click(item) {
             for (let i = item; i; i = i.parent)
-                tryVerify(() => !isPolishScheduled(i))
+                verify(waitForItemPolished(i), "a layout was still to be polished")
             mouseMove(item)
             mouseClick(item)
         }

@@ -40,7 +40,7 @@ Item {
         // Layouts place an item that has just appeared at their next polish.
         function settled(item) {
             for (let i = item; i; i = i.parent)
-                tryVerify(() => !isPolishScheduled(i))
+                verify(waitForItemPolished(i), "a layout was still to be polished")
             return item
         }
 
